@@ -1,0 +1,292 @@
+// Writing through a work area: the record buffer, memo fields, index
+// maintenance, record and file locks, append and the free-slot add.
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/table/field_value.h"
+#include "runtime/table/work_area_impl.h"
+
+namespace table {
+
+namespace {
+
+std::string RecordName(uint32_t n) { return "record " + std::to_string(n); }
+
+}  // namespace
+
+Status WorkArea::Impl::CheckWritable() const {
+  if (eof) return Status::InvalidArgument(alias, "no current record (end of file)");
+  if (dbf.file().read_only()) return Status::IOError(dbf.file().name(), "file is read-only");
+  if (shared() && !HoldsLock(recno))
+    return Status::Locked(alias, RecordName(recno) + " is not locked");
+  return Status::OK();
+}
+
+void WorkArea::Impl::MarkDirty() {
+  if (!dirty) original = record;
+  dirty = true;
+  entry_valid = false;
+}
+
+Status WorkArea::Impl::PutField(int field, std::string_view value) {
+  if (field < 0 || field >= static_cast<int>(fields().size())) {
+    return Status::InvalidArgument(alias, "no field " + std::to_string(field + 1));
+  }
+  Status s = CheckWritable();
+  if (!s.ok()) return s;
+  const FieldDef& f = fields()[field];
+  if (f.type == 'M') return WriteMemo(field, value);
+  char stored[256];
+  s = EncodeText(f, value, stored);
+  if (!s.ok()) return s;
+  MarkDirty();
+  std::memcpy(record.data() + f.offset, stored, f.len);
+  return Status::OK();
+}
+
+Status WorkArea::Impl::ReadMemo(int field, std::string* text) {
+  const FieldDef& f = fields()[field];
+  uint32_t block = 0;
+  if (!ParseMemoPointer(std::string_view(record).substr(f.offset, f.len), &block)) {
+    return Status::Corruption(dbf.file().name(), RecordName(recno) + ": memo pointer of " + f.name +
+                                                     " is not a block number");
+  }
+  return memo.Read(block, recno, text);
+}
+
+// Every write of a changed text goes to new blocks, so that copies reading
+// the old pointer still read the old text whole; an unchanged text is not
+// written again.
+Status WorkArea::Impl::WriteMemo(int field, std::string_view text) {
+  std::string& current = memo_texts[field];
+  bool known = memo_loaded[field] || ReadMemo(field, &current).ok();
+  if (known && current == text) {
+    memo_loaded[field] = 1;
+    return Status::OK();
+  }
+  uint32_t block = 0;
+  if (!text.empty()) {
+    Status s = memo.Write(text, shared(), &block);
+    if (!s.ok()) return s;
+  }
+  MarkDirty();
+  FormatMemoPointer(block, record.data() + fields()[field].offset);
+  current.assign(text);
+  memo_loaded[field] = 1;
+  return Status::OK();
+}
+
+Status WorkArea::Impl::FlushRecord() {
+  if (!dirty) return Status::OK();
+  Status s = dbf.WriteRecord(recno, record.data());
+  if (!s.ok()) return s;
+  dirty = false;
+  s = UpdateIndexes();
+  Notify(kNotifyRecordWritten);
+  return s;
+}
+
+// Moves the record's entry in every index whose key it changed.
+Status WorkArea::Impl::UpdateIndexes() {
+  Status first_error;
+  for (const IndexOrder& o : orders) {
+    ComputeKey(o, original, &old_key);
+    ComputeKey(o, record, &new_key);
+    if (old_key == new_key) continue;
+    Status s = o.ntx->Replace(IndexEntry{old_key, recno}, IndexEntry{new_key, recno});
+    if (!s.ok() && first_error.ok()) first_error = s;
+  }
+  entry_valid = false;
+  return first_error;
+}
+
+bool WorkArea::Impl::HoldsLock(uint32_t n) const {
+  return file_locked ||
+         std::find(record_locks.begin(), record_locks.end(), n) != record_locks.end();
+}
+
+// Locks record `n` without waiting. The current record is read again once
+// locked, so that what is written next starts from the file's contents.
+bool WorkArea::Impl::LockRecord(uint32_t n) {
+  Status s = n == 0 ? Status::NotFound(alias, "record 0") : EnsureCount(n);
+  if (!s.ok()) {
+    last_error = s;
+    return false;
+  }
+  if (HoldsLock(n)) return true;
+  if (shared() && !dbf.file().TryLock(kLockBase + n, 1, File::LockType::kWrite)) {
+    last_error = Status::Locked(alias, RecordName(n) + " is locked by another user");
+    return false;
+  }
+  record_locks.push_back(n);
+  if (n == recno && !eof && !dirty) {
+    s = ReadCurrent();
+    if (!s.ok()) last_error = s;
+  }
+  return true;
+}
+
+void WorkArea::Impl::UnlockRecord(uint32_t n) {
+  if (n == recno && dirty) {
+    Status s = FlushRecord();
+    if (!s.ok()) last_error = s;
+  }
+  auto it = std::find(record_locks.begin(), record_locks.end(), n);
+  if (it == record_locks.end()) return;
+  if (shared()) dbf.file().Unlock(kLockBase + n, 1);
+  record_locks.erase(it);
+}
+
+void WorkArea::Impl::UnlockAll() {
+  Status s = FlushRecord();
+  if (!s.ok()) last_error = s;
+  if (shared() && file_locked) dbf.file().Unlock(kFileLockOffset, kFileLockLength);
+  if (shared()) {
+    for (uint32_t n : record_locks) dbf.file().Unlock(kLockBase + n, 1);
+  }
+  record_locks.clear();
+  file_locked = false;
+}
+
+Status WorkArea::Impl::AppendBlank() {
+  uint32_t n = 0;
+  Status s = dbf.Append(blank.data(), shared(), &n);
+  append_failed = !s.ok();
+  if (!s.ok()) return s;
+  if (shared()) record_locks.push_back(n);
+  recno = n;
+  record = blank;
+  eof = bof = found = dirty = entry_valid = false;
+  std::fill(memo_loaded.begin(), memo_loaded.end(), 0);
+  for (const IndexOrder& o : orders) {
+    ComputeKey(o, blank, &new_key);
+    Status inserted = o.ntx->Insert(IndexEntry{new_key, n});
+    if (!inserted.ok() && s.ok()) s = inserted;
+  }
+  return s;
+}
+
+// Seeks the free-slot prefix and locks the first matching record that no
+// other copy holds; once locked, the record (read again from the file) must
+// still be a free slot, else another copy filled it first and the search
+// starts over without it. NotFound when there is no free slot.
+Status WorkArea::Impl::FindAndLockFreeSlot(std::string_view prefix) {
+  std::vector<uint32_t> taken;
+  for (;;) {
+    Status s = SeekKey(prefix, false, false);
+    bool retry = false;
+    while (s.ok() && !retry && KeyMatches(prefix)) {
+      bool tried = std::find(taken.begin(), taken.end(), recno) != taken.end();
+      if (!tried && LockRecord(recno)) {
+        if (!Hidden() && KeyMatches(prefix)) return Status::OK();
+        UnlockRecord(recno);
+        taken.push_back(recno);
+        retry = true;
+      } else {
+        s = Step(Direction::kForward);
+        if (s.ok()) s = PassHidden(Direction::kForward);
+      }
+    }
+    if (!retry) return s.ok() || s.IsNotFound() ? Status::NotFound(alias, "no free slot") : s;
+  }
+}
+
+// --- Public writing and locks ----------------------------------------------
+
+Status WorkArea::Delete() {
+  Status s = impl_->CheckWritable();
+  if (!s.ok()) return s;
+  impl_->MarkDirty();
+  impl_->record[0] = kDeletedFlag;
+  return Status::OK();
+}
+
+Status WorkArea::Recall() {
+  Status s = impl_->CheckWritable();
+  if (!s.ok()) return s;
+  impl_->MarkDirty();
+  impl_->record[0] = ' ';
+  return Status::OK();
+}
+
+Status WorkArea::Append() {
+  Impl& a = *impl_;
+  a.Notify(kNotifyBeforeMove);
+  Status s = a.FlushRecord();
+  if (s.ok()) s = a.AppendBlank();
+  a.append_failed = a.append_failed || !s.ok();
+  if (s.ok()) a.Notify(kNotifyAppended);
+  return s;
+}
+
+bool WorkArea::AppendFailed() const { return impl_->append_failed; }
+
+bool WorkArea::RLock() {
+  if (impl_->eof) {
+    impl_->last_error = Status::InvalidArgument(impl_->alias, "no current record (end of file)");
+    return false;
+  }
+  return impl_->LockRecord(impl_->recno);
+}
+
+bool WorkArea::RLock(uint32_t recno) { return impl_->LockRecord(recno); }
+bool WorkArea::IsLocked(uint32_t recno) const { return impl_->HoldsLock(recno); }
+
+bool WorkArea::FLock() {
+  Impl& a = *impl_;
+  if (a.file_locked) return true;
+  if (a.shared() &&
+      !a.dbf.file().TryLock(kFileLockOffset, kFileLockLength, File::LockType::kWrite)) {
+    a.last_error = Status::Locked(a.alias, "the table is locked by another user");
+    return false;
+  }
+  a.file_locked = true;
+  a.record_locks.clear();  // their bytes now lie inside the file lock
+  if (!a.eof && !a.dirty) {
+    Status s = a.ReadCurrent();
+    if (!s.ok()) a.last_error = s;
+  }
+  return true;
+}
+
+void WorkArea::Unlock() { impl_->UnlockAll(); }
+
+// Under the file lock no record lock is held apart, so this only writes
+// the record; the file lock stays.
+void WorkArea::Unlock(uint32_t recno) { impl_->UnlockRecord(recno); }
+
+Status WorkArea::Flush() { return impl_->FlushRecord(); }
+
+Status WorkArea::Commit() {
+  Impl& a = *impl_;
+  Status s = a.FlushRecord();
+  if (s.ok()) s = a.dbf.file().Sync();
+  if (s.ok() && a.memo.is_open()) s = a.memo.file().Sync();
+  for (IndexOrder& o : a.orders) {
+    if (s.ok()) s = o.ntx->Sync();
+  }
+  return s;
+}
+
+Status WorkArea::LockFreeSlotOrAppend(std::string_view blank_prefix, bool see_deleted) {
+  Impl& a = *impl_;
+  if (a.order == 0)
+    return Status::InvalidArgument(a.alias, "the free-slot add needs an index order");
+  a.Notify(kNotifyBeforeMove);
+  Status s = a.FlushRecord();
+  if (!s.ok()) return s;
+  a.show_deleted = see_deleted;
+  s = a.FindAndLockFreeSlot(blank_prefix);
+  a.show_deleted = false;
+  a.found = false;
+  if (s.ok()) {
+    a.Notify(kNotifyGoTo);
+    return s;
+  }
+  if (!s.IsNotFound()) return s;
+  s = a.AppendBlank();
+  if (s.ok()) a.Notify(kNotifyAppended);
+  return s;
+}
+
+}  // namespace table
