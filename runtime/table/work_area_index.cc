@@ -41,11 +41,17 @@ Status WorkArea::Impl::ParseKey(std::string_view text, std::string_view file,
   return s;
 }
 
-// Writes the index file of `o` from the table's records and opens it.
+// Writes the index file of `o` from the table's records and opens it. The
+// new file replaces the old one by renaming, so a copy holding the old file
+// open would go on reading it: the old file is held exclusively meanwhile,
+// which fails while another copy has it open and keeps others out.
 Status WorkArea::Impl::BuildOrder(IndexOrder* o) {
   o->ntx.reset();
   entry_valid = false;
-  Status s = shared() ? dbf.RefreshCount() : Status::OK();
+  File old_file;
+  Status s = old_file.Open(o->path, true);
+  if (s.IsNotFound()) s = Status::OK();
+  if (s.ok() && shared()) s = dbf.RefreshCount();
   std::vector<IndexEntry> entries;
   if (s.ok()) s = CollectEntries(dbf, *o->key, &entries);
   if (s.ok()) s = NtxIndex::Build(o->path, o->key->text(), o->key->key_size(), std::move(entries));

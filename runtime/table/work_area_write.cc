@@ -93,7 +93,9 @@ Status WorkArea::Impl::UpdateIndexes() {
     ComputeKey(o, original, &old_key);
     ComputeKey(o, record, &new_key);
     if (old_key == new_key) continue;
-    Status s = o.ntx->Replace(IndexEntry{old_key, recno}, IndexEntry{new_key, recno});
+    IndexEntry moved{new_key, recno};
+    Status s = o.ntx->Replace(IndexEntry{old_key, recno}, moved);
+    if (s.IsNotFound()) s = o.ntx->Insert(moved);  // the old entry was missing: add it anew
     if (!s.ok() && first_error.ok()) first_error = s;
   }
   entry_valid = false;
