@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps xdotool imagemagick
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
   fonts-dejavu-core fonts-liberation
 )

@@ -1,0 +1,4 @@
+// Holidays: the list window and the holiday dialog.
+#include "gui/schedule/schedule.h"
+
+void SCHEDULE::EditHoliday() {}

@@ -1,0 +1,3 @@
+#include "gui/schedule/reminders.h"
+
+void Checkit(CALENDAR*, int, const QString&) {}

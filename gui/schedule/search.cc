@@ -1,0 +1,4 @@
+// Appointment search and its results window.
+#include "gui/schedule/schedule.h"
+
+void SCHEDULE::Search() {}

@@ -1,0 +1,3 @@
+#include "gui/schedule/settings_dialog.h"
+
+void SettingsDialog(SCHEDULE*, bool) {}
