@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,8 @@ constexpr int kNameSize = 11;
 constexpr unsigned char kVersion = 0x03;
 constexpr unsigned char kVersionWithMemo = 0x83;
 constexpr char kFieldTerminator = 0x0D;
+constexpr size_t kReadAheadBytes = 32 << 10;
+constexpr auto kReadAheadLifetime = std::chrono::milliseconds(5);
 
 // What is wrong with a field's type and size, or nullptr when nothing is.
 const char* FieldProblem(const FieldDef& f) {
@@ -241,7 +244,31 @@ Status DbfFile::ReadRecords(uint32_t first, uint32_t n, char* buf) const {
   return file_.ReadExact(RecordOffset(first), buf, static_cast<size_t>(n) * record_size_);
 }
 
+bool DbfFile::InReadAhead(uint32_t recno) const {
+  return recno >= ahead_first_ && recno - ahead_first_ < ahead_count_ &&
+         std::chrono::steady_clock::now() - ahead_time_ < kReadAheadLifetime;
+}
+
+Status DbfFile::ReadRecordAhead(uint32_t recno, char* buf) {
+  if (!InReadAhead(recno)) {
+    ahead_count_ = 0;
+    if (recno == 0 || recno > record_count_) return ReadRecord(recno, buf);
+    uint32_t n = static_cast<uint32_t>(std::max<size_t>(1, kReadAheadBytes / record_size_));
+    n = std::min(n, record_count_ - recno + 1);
+    ahead_.resize(static_cast<size_t>(n) * record_size_);
+    Status s = ReadRecords(recno, n, ahead_.data());
+    if (!s.ok()) return s;
+    ahead_first_ = recno;
+    ahead_count_ = n;
+    ahead_time_ = std::chrono::steady_clock::now();
+  }
+  std::memcpy(buf, ahead_.data() + static_cast<size_t>(recno - ahead_first_) * record_size_,
+              record_size_);
+  return Status::OK();
+}
+
 Status DbfFile::WriteRecord(uint32_t recno, const char* record) {
+  ahead_count_ = 0;
   if (recno == 0 || recno > record_count_) {
     return Status::NotFound(file_.name(), "no record " + std::to_string(recno));
   }
@@ -267,6 +294,7 @@ Status DbfFile::Append(const char* record, bool shared, uint32_t* recno) {
 }
 
 Status DbfFile::WriteAppended(uint32_t recno, const char* record) {
+  ahead_count_ = 0;
   append_buffer_.assign(record, record_size_);
   append_buffer_ += kEndOfFileMark;
   Status s = file_.WriteAt(RecordOffset(recno), append_buffer_.data(), append_buffer_.size());

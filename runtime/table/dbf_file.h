@@ -9,6 +9,7 @@
 // Thread safety: one thread at a time (it belongs to one work area).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ class DbfFile {
   // Reads `n` records starting at `first` (1-based, inside record_count()).
   Status ReadRecords(uint32_t first, uint32_t n, char* buf) const;
   Status ReadRecord(uint32_t recno, char* buf) const { return ReadRecords(recno, 1, buf); }
+  // Reads record `recno` for a sequential scan, through a buffer holding the
+  // records after it. The buffer is dropped by every write through this
+  // object and is trusted only for a few milliseconds after it was read, so
+  // a scan misses other copies' changes only for that long.
+  Status ReadRecordAhead(uint32_t recno, char* buf);
   Status WriteRecord(uint32_t recno, const char* record);
   // Appends `record` under the append lock when `shared`: re-reads the
   // count, locks the new record (left locked for the caller), writes the
@@ -58,6 +64,7 @@ class DbfFile {
   Status ParseDescriptors(const std::string& header);
   Status CheckRecordsFit(uint32_t count, uint64_t file_size) const;
   Status WriteAppended(uint32_t recno, const char* record);
+  bool InReadAhead(uint32_t recno) const;
   uint64_t RecordOffset(uint32_t recno) const {
     return header_size_ + static_cast<uint64_t>(recno - 1) * record_size_;
   }
@@ -69,6 +76,10 @@ class DbfFile {
   int record_size_ = 0;
   uint32_t record_count_ = 0;
   std::string append_buffer_;
+  std::string ahead_;
+  uint32_t ahead_first_ = 0;
+  uint32_t ahead_count_ = 0;
+  std::chrono::steady_clock::time_point ahead_time_;
 };
 
 }  // namespace table

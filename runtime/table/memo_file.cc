@@ -15,6 +15,7 @@ constexpr char kMemoEnd = 0x1A;
 constexpr uint64_t kMemoLockOffset = 0;
 // A memo without its end mark within this many bytes is damage, not text.
 constexpr size_t kMaxMemoSize = 16 << 20;
+constexpr size_t kWindowBytes = 32 << 10;
 
 std::string RecordName(uint32_t recno) { return "record " + std::to_string(recno); }
 
@@ -93,10 +94,34 @@ Status MemoFile::Read(uint32_t block, uint32_t recno, std::string* text) const {
   }
 }
 
+bool MemoFile::FindInWindow(uint64_t offset, std::string* text) const {
+  if (offset < window_offset_ || offset - window_offset_ >= window_.size()) return false;
+  const char* start = window_.data() + (offset - window_offset_);
+  size_t available = window_.size() - (offset - window_offset_);
+  const char* end = static_cast<const char*>(std::memchr(start, kMemoEnd, available));
+  if (end == nullptr || end == start) return false;
+  text->assign(start, end);
+  return true;
+}
+
+Status MemoFile::ReadScanning(uint32_t block, uint32_t recno, std::string* text) {
+  uint64_t offset = static_cast<uint64_t>(block) * kMemoBlockSize;
+  if (block == 0) return Read(block, recno, text);
+  if (FindInWindow(offset, text)) return Status::OK();
+  window_.resize(kWindowBytes);
+  size_t got = 0;
+  Status s = file_.ReadAt(offset, window_.data(), window_.size(), &got);
+  window_.resize(s.ok() ? got : 0);
+  window_offset_ = offset;
+  if (s.ok() && FindInWindow(offset, text)) return s;
+  return Read(block, recno, text);
+}
+
 Status MemoFile::Write(std::string_view text, bool shared, uint32_t* block) {
   if (text.find(kMemoEnd) != std::string_view::npos) {
     return Status::InvalidArgument(file_.name(), "memo text holds the end mark byte 0x1A");
   }
+  window_.clear();
   write_buffer_.assign(text);
   write_buffer_.append(2, kMemoEnd);
   Status s = shared ? file_.LockWait(kMemoLockOffset, 1, File::LockType::kWrite) : Status::OK();

@@ -37,15 +37,24 @@ class MemoFile {
   // Reads the memo starting at `block` into *text; `recno` names the record
   // in messages.
   Status Read(uint32_t block, uint32_t recno, std::string* text) const;
+  // Reads like Read, through a window of the file for scans that read many
+  // memos in a row. Blocks are written once, before any record points at
+  // them, so a memo found whole in the window is current; one the window
+  // does not hold whole (or holds as empty text, which may be the end mark
+  // spilled from the memo before) is read directly.
+  Status ReadScanning(uint32_t block, uint32_t recno, std::string* text);
   // Writes `text` (which must not hold 0x1A) to new blocks at the end of the
   // file; when `shared`, the blocks are allocated under the memo lock.
   Status Write(std::string_view text, bool shared, uint32_t* block);
 
  private:
   Status Allocate(size_t bytes, uint32_t* block);
+  bool FindInWindow(uint64_t offset, std::string* text) const;
 
   File file_;
   std::string write_buffer_;
+  std::string window_;
+  uint64_t window_offset_ = 0;
 };
 
 }  // namespace table

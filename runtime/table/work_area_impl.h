@@ -46,11 +46,13 @@ struct WorkArea::Impl {
   std::string blank;     // a record with every field blank
   std::string original;  // the record as read from the file, kept while dirty
   bool dirty = false;
-  IndexEntry entry;  // the current record's entry in the current order
+  bool appended = false;  // the current record was appended; its keys are not indexed yet
+  IndexEntry entry;       // the current record's entry in the current order
   bool entry_valid = false;
   std::vector<std::string> memo_texts;  // per field: the memo read for this record
   std::vector<char> memo_loaded;
-  bool show_deleted = false;  // overrides HideDeleted() inside LockFreeSlotOrAppend
+  bool show_deleted = false;   // overrides HideDeleted() inside LockFreeSlotOrAppend
+  uint32_t forward_steps = 0;  // record-order steps forward in a row: a scan past kScanSteps
 
   // --- Locks ---
   std::vector<uint32_t> record_locks;
@@ -75,8 +77,9 @@ struct WorkArea::Impl {
 
   // Navigation (work_area_nav.cc). Edge and Step give NotFound past the ends.
   Status EnsureCount(uint32_t recno);
-  Status ReadCurrent();
-  Status Load(uint32_t recno);
+  Status ReadCurrent(bool scanning = false);
+  Status Load(uint32_t recno, bool scanning = false);
+  bool Scanning() const;
   Status LoadEntry(const IndexOrder& o, const IndexEntry& e);
   void SetEof();
   Status Edge(Direction d);
@@ -108,6 +111,7 @@ struct WorkArea::Impl {
   Status WriteMemo(int field, std::string_view text);
   Status FlushRecord();
   Status UpdateIndexes();
+  Status IndexAppended();
   bool HoldsLock(uint32_t n) const;
   bool LockRecord(uint32_t n);
   void UnlockRecord(uint32_t n);

@@ -19,19 +19,27 @@ Status WorkArea::Impl::EnsureCount(uint32_t n) {
   return n <= dbf.record_count() ? Status::OK() : Status::NotFound(alias, "past the last record");
 }
 
-Status WorkArea::Impl::ReadCurrent() {
-  Status s = dbf.ReadRecord(recno, record.data());
+// A sequential scan in record order reads records (and memos) through
+// read-ahead buffers once it has gone this many steps forward in a row.
+constexpr uint32_t kScanSteps = 8;
+
+bool WorkArea::Impl::Scanning() const { return forward_steps >= kScanSteps; }
+
+Status WorkArea::Impl::ReadCurrent(bool scanning) {
+  Status s =
+      scanning ? dbf.ReadRecordAhead(recno, record.data()) : dbf.ReadRecord(recno, record.data());
+  forward_steps = 0;
   entry_valid = false;
   std::fill(memo_loaded.begin(), memo_loaded.end(), 0);
   return s;
 }
 
-Status WorkArea::Impl::Load(uint32_t n) {
+Status WorkArea::Impl::Load(uint32_t n, bool scanning) {
   recno = n;
   eof = false;
   bof = false;
   dirty = false;
-  Status s = ReadCurrent();
+  Status s = ReadCurrent(scanning);
   if (!s.ok()) SetEof();
   return s;
 }
@@ -56,6 +64,7 @@ void WorkArea::Impl::SetEof() {
   record = blank;
   eof = true;
   dirty = false;
+  forward_steps = 0;
   entry_valid = false;
   std::fill(memo_loaded.begin(), memo_loaded.end(), 0);
 }
@@ -79,8 +88,11 @@ Status WorkArea::Impl::Step(Direction d) {
     if (d == Direction::kBackward) {
       return recno > 1 ? Load(recno - 1) : Status::NotFound(alias, "before the first record");
     }
+    uint32_t steps = forward_steps + 1;
     Status s = EnsureCount(recno + 1);
-    return s.ok() ? Load(recno + 1) : s;
+    if (s.ok()) s = Load(recno + 1, steps >= kScanSteps);
+    if (s.ok()) forward_steps = steps;
+    return s;
   }
   EnsureEntry();
   IndexEntry e;

@@ -51,7 +51,7 @@ Status WorkArea::Impl::ReadMemo(int field, std::string* text) {
     return Status::Corruption(dbf.file().name(), RecordName(recno) + ": memo pointer of " + f.name +
                                                      " is not a block number");
   }
-  return memo.Read(block, recno, text);
+  return Scanning() ? memo.ReadScanning(block, recno, text) : memo.Read(block, recno, text);
 }
 
 // Every write of a changed text goes to new blocks, so that copies reading
@@ -76,14 +76,29 @@ Status WorkArea::Impl::WriteMemo(int field, std::string_view text) {
   return Status::OK();
 }
 
+// Writes the record buffer and brings the indexes in step. An appended
+// record enters the indexes here, with the key it was filled in with, so
+// that the append and the first write cost one index change, not two.
 Status WorkArea::Impl::FlushRecord() {
-  if (!dirty) return Status::OK();
-  Status s = dbf.WriteRecord(recno, record.data());
+  if (!dirty && !appended) return Status::OK();
+  bool written = dirty;
+  Status s = written ? dbf.WriteRecord(recno, record.data()) : Status::OK();
   if (!s.ok()) return s;
   dirty = false;
-  s = UpdateIndexes();
-  Notify(kNotifyRecordWritten);
+  s = appended ? IndexAppended() : UpdateIndexes();
+  appended = false;
+  if (written) Notify(kNotifyRecordWritten);
   return s;
+}
+
+Status WorkArea::Impl::IndexAppended() {
+  Status first_error;
+  for (const IndexOrder& o : orders) {
+    ComputeKey(o, record, &new_key);
+    Status s = o.ntx->Insert(IndexEntry{new_key, recno});
+    if (!s.ok() && first_error.ok()) first_error = s;
+  }
+  return first_error;
 }
 
 // Moves the record's entry in every index whose key it changed.
@@ -129,7 +144,7 @@ bool WorkArea::Impl::LockRecord(uint32_t n) {
 }
 
 void WorkArea::Impl::UnlockRecord(uint32_t n) {
-  if (n == recno && dirty) {
+  if (n == recno && (dirty || appended)) {
     Status s = FlushRecord();
     if (!s.ok()) last_error = s;
   }
@@ -159,12 +174,8 @@ Status WorkArea::Impl::AppendBlank() {
   recno = n;
   record = blank;
   eof = bof = found = dirty = entry_valid = false;
+  appended = true;
   std::fill(memo_loaded.begin(), memo_loaded.end(), 0);
-  for (const IndexOrder& o : orders) {
-    ComputeKey(o, blank, &new_key);
-    Status inserted = o.ntx->Insert(IndexEntry{new_key, n});
-    if (!inserted.ok() && s.ok()) s = inserted;
-  }
   return s;
 }
 

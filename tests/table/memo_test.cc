@@ -121,6 +121,26 @@ TEST_F(Memo, AllocationNeverOverwritesTextPastTheNextFreeBlock) {
   EXPECT_EQ(area_->GetText("NOTE"), Text(700));
 }
 
+// A scan reads memos through a window of the file. The end mark a 511-byte
+// memo spills into the next block may sit in that window when another
+// copy's next memo is written over it; the scan must read the new memo.
+TEST_F(Memo, ScanReadsAMemoWrittenOverASpilledEndMark) {
+  for (int i = 1; i <= 8; ++i) AppendMemo("m" + std::to_string(i));
+  AppendMemo(Text(511));
+  std::unique_ptr<WorkArea> scanner;
+  ASSERT_TRUE(WorkArea::Open(dir_ / "m.dbf", "s", OpenMode::kShared, &scanner).ok());
+  ASSERT_TRUE(scanner->GoTop().ok());
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_EQ(scanner->GetText("NOTE"), "m" + std::to_string(i));
+    ASSERT_TRUE(scanner->Skip(1).ok());
+  }
+  EXPECT_EQ(scanner->GetText("NOTE"), Text(511));
+  AppendMemo("new");
+  ASSERT_TRUE(scanner->Skip(1).ok());
+  EXPECT_EQ(scanner->RecNo(), 10u);
+  EXPECT_EQ(scanner->GetText("NOTE"), "new");
+}
+
 struct PointerDamage {
   const char* pointer;
   const char* file;   // named in the error

@@ -231,6 +231,24 @@ TEST_F(Area, TheRecordIsWrittenWhenLeftAndReReadWhenLocked) {
   EXPECT_EQ(a->GetTrimmed("NAME"), "by b");
 }
 
+// Long forward scans read ahead; a write through the area drops what was
+// read ahead, so the scan sees it.
+TEST_F(Area, ScanAfterAWriteSeesIt) {
+  Fill(20);
+  auto area = OpenArea();
+  ASSERT_TRUE(area->GoTop().ok());
+  ASSERT_TRUE(area->Skip(10).ok());
+  ASSERT_EQ(area->RecNo(), 11u);
+  ASSERT_TRUE(area->RLock());
+  ASSERT_TRUE(area->PutText("NAME", "edited").ok());
+  ASSERT_TRUE(area->Skip(-9).ok());
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(area->Skip(1).ok());
+  EXPECT_EQ(area->RecNo(), 11u);
+  EXPECT_EQ(area->GetTrimmed("NAME"), "edited");
+  ASSERT_TRUE(area->Skip(1).ok());
+  EXPECT_EQ(area->GetTrimmed("NAME"), "r12");
+}
+
 TEST_F(Area, DeleteAndRecallArePersistent) {
   Fill(2);
   auto area = OpenArea();
