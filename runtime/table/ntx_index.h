@@ -66,6 +66,10 @@ class NtxIndex {
   // key_size bytes. Fast enough for millions of entries.
   static Status Build(const std::string& path, const std::string& key_expression, int key_size,
                       std::vector<IndexEntry> entries);
+  // The same from keys stored back to back, key_size bytes each, and the
+  // record numbers alongside: spares a string per entry on large builds.
+  static Status Build(const std::string& path, const std::string& key_expression, int key_size,
+                      std::string_view keys, const std::vector<uint32_t>& recnos);
   ~NtxIndex();
 
   const std::string& path() const;

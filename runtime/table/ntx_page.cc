@@ -68,14 +68,18 @@ Node Decode(const Geometry& g, const unsigned char* page) {
   return node;
 }
 
-void Encode(const Geometry& g, const Node& node, int begin, int end, unsigned char* page) {
+void InitPage(const Geometry& g, int count, unsigned char* page) {
   std::memset(page, 0, kPageSize);
-  StoreU16(page, static_cast<uint16_t>(end - begin));
+  StoreU16(page, static_cast<uint16_t>(count));
   for (int i = 0; i <= g.max_keys; ++i) {
     StoreU16(page + 2 + 2 * i, static_cast<uint16_t>(g.items_base + i * g.item_size));
   }
+}
+
+void Encode(const Geometry& g, const Node& node, int begin, int end, unsigned char* page) {
+  InitPage(g, end - begin, page);
   for (int i = begin; i <= end; ++i) {
-    unsigned char* item = page + g.items_base + (i - begin) * g.item_size;
+    unsigned char* item = ItemPlace(g, page, i - begin);
     StoreU32(item, node.child[i]);
     if (i == end) break;
     StoreU32(item + 4, node.recno[i]);

@@ -65,6 +65,13 @@ inline bool IsLeaf(const unsigned char* page) { return Child(page, 0) == 0; }
 std::string CheckPage(const Geometry& g, const unsigned char* page, uint32_t offset,
                       uint64_t file_size);
 
+// Starts a page of `count` keys: slots in ascending order, items zeroed.
+void InitPage(const Geometry& g, int count, unsigned char* page);
+// Where item i of a page started by InitPage lies.
+inline unsigned char* ItemPlace(const Geometry& g, unsigned char* page, int i) {
+  return page + g.items_base + i * g.item_size;
+}
+
 // A page decoded for restructuring: count keys, count + 1 children.
 struct Node {
   std::vector<uint32_t> child;

@@ -285,6 +285,25 @@ TEST(NtxIndexBuild, EqualKeysKeepRecordNumberOrder) {
   }
 }
 
+// Keys longer than the sort codes cover differ only in their last bytes.
+TEST(NtxIndexBuild, LongKeysSortOnEveryByte) {
+  TempDir dir;
+  std::mt19937 rng(11);
+  std::vector<IndexEntry> entries;
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    std::string key(60, 'k');
+    key[59] = static_cast<char>('a' + rng() % 26);
+    key[1] = static_cast<char>(rng() % 2 ? '\xf0' : ' ');
+    entries.push_back({key, 3001 - r});
+  }
+  ASSERT_TRUE(NtxIndex::Build(dir / "long.ntx", "KEY", 60, entries).ok());
+  std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+    return std::tie(a.key, a.recno) < std::tie(b.key, b.recno);
+  });
+  auto index = OpenIndex(dir / "long.ntx");
+  EXPECT_EQ(Pairs(WalkAll(*index)), Pairs(entries));
+}
+
 TEST(NtxIndexBuild, RefusesKeysOfTheWrongLength) {
   TempDir dir;
   Status s = NtxIndex::Build(dir / "bad.ntx", "KEY", 4, {{"abcd", 1}, {"abc", 2}});
@@ -294,6 +313,8 @@ TEST(NtxIndexBuild, RefusesKeysOfTheWrongLength) {
   EXPECT_EQ(NtxIndex::Build(dir / "bad.ntx", "KEY", 251, {}).code(),
             Status::Code::kInvalidArgument);
   EXPECT_EQ(NtxIndex::Build(dir / "bad.ntx", "", 4, {}).code(), Status::Code::kInvalidArgument);
+  EXPECT_EQ(NtxIndex::Build(dir / "bad.ntx", "KEY", 4, "abcdefg", {1, 2}).code(),
+            Status::Code::kInvalidArgument);
 }
 
 TEST(NtxIndexBuild, EmptyIndexTakesEntries) {
