@@ -12,6 +12,7 @@
 #include "runtime/table/key_expr.h"
 #include "runtime/table/memo_file.h"
 #include "runtime/table/ntx_index.h"
+#include "runtime/table/record_keys.h"
 #include "tools/dbftool_common.h"
 
 namespace dbftool {
@@ -75,7 +76,6 @@ class TableChecker {
   int CheckRecords();
   void CheckRecord(uint32_t recno, const char* record, Report* report);
   int CheckIndex(const std::string& ntx_path);
-  Status ComputeKeys(const table::KeyExpression& key, std::string* keys);
   void CompareEntries(const std::vector<table::IndexEntry>& entries, const std::string& keys,
                       int key_size, Report* report);
 
@@ -152,28 +152,11 @@ int TableChecker::CheckIndex(const std::string& ntx_path) {
   s = ntx->Walk([&entries](const table::IndexEntry& e) { entries.push_back(e); });
   if (!s.ok()) report.Fault(s.ToString());
   std::string keys;
-  Status read = ComputeKeys(*key, &keys);
+  Status read = table::ComputeAllKeys(dbf_, *key, &keys);
   if (!read.ok()) return OpenFailure(FileName(path_), read);
   if (s.ok() && report.sound()) CompareEntries(entries, keys, key->key_size(), &report);
   report.Print(std::to_string(entries.size()) + " keys");
   return report.sound() ? kExitOk : kExitFault;
-}
-
-// The key of every record, back to back.
-Status TableChecker::ComputeKeys(const table::KeyExpression& key, std::string* keys) {
-  uint32_t count = dbf_.record_count();
-  keys->reserve(static_cast<size_t>(count) * key.key_size());
-  std::string batch(static_cast<size_t>(kBatchRecords) * dbf_.record_size(), ' ');
-  for (uint32_t first = 1; first <= count; first += kBatchRecords) {
-    uint32_t n = std::min(kBatchRecords, count - first + 1);
-    Status s = dbf_.ReadRecords(first, n, batch.data());
-    if (!s.ok()) return s;
-    for (uint32_t i = 0; i < n; ++i) {
-      const char* record = batch.data() + static_cast<size_t>(i) * dbf_.record_size();
-      key.Evaluate(table::RecordView{record, &dbf_.fields()}, keys);
-    }
-  }
-  return Status::OK();
 }
 
 // Every record must be in the index exactly once, under its own key.

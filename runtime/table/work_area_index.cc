@@ -1,38 +1,13 @@
 // Index orders of a work area: attaching NTX files, building them from the
 // table, choosing the current order.
 #include <algorithm>
+#include <numeric>
 
 #include "runtime/table/file_names.h"
+#include "runtime/table/record_keys.h"
 #include "runtime/table/work_area_impl.h"
 
 namespace table {
-
-namespace {
-
-// Records read at once while building an index.
-constexpr uint32_t kBuildBatchBytes = 1 << 20;
-
-// Evaluates `key` over every record of the table, deleted ones included.
-Status CollectEntries(DbfFile& dbf, const KeyExpression& key, std::vector<IndexEntry>* entries) {
-  uint32_t count = dbf.record_count();
-  uint32_t batch = std::max<uint32_t>(1, kBuildBatchBytes / dbf.record_size());
-  std::string buffer(static_cast<size_t>(batch) * dbf.record_size(), ' ');
-  entries->reserve(count);
-  for (uint32_t first = 1; first <= count; first += batch) {
-    uint32_t n = std::min(batch, count - first + 1);
-    Status s = dbf.ReadRecords(first, n, buffer.data());
-    if (!s.ok()) return s;
-    for (uint32_t i = 0; i < n; ++i) {
-      IndexEntry& e = entries->emplace_back();
-      e.recno = first + i;
-      const char* data = buffer.data() + static_cast<size_t>(i) * dbf.record_size();
-      key.Evaluate(RecordView{data, &dbf.fields()}, &e.key);
-    }
-  }
-  return Status::OK();
-}
-
-}  // namespace
 
 Status WorkArea::Impl::ParseKey(std::string_view text, std::string_view file,
                                 std::unique_ptr<KeyExpression>* key) const {
@@ -52,9 +27,11 @@ Status WorkArea::Impl::BuildOrder(IndexOrder* o) {
   Status s = old_file.Open(o->path, true);
   if (s.IsNotFound()) s = Status::OK();
   if (s.ok() && shared()) s = dbf.RefreshCount();
-  std::vector<IndexEntry> entries;
-  if (s.ok()) s = CollectEntries(dbf, *o->key, &entries);
-  if (s.ok()) s = NtxIndex::Build(o->path, o->key->text(), o->key->key_size(), std::move(entries));
+  std::string keys;
+  if (s.ok()) s = ComputeAllKeys(dbf, *o->key, &keys);
+  std::vector<uint32_t> recnos(dbf.record_count());
+  std::iota(recnos.begin(), recnos.end(), 1u);
+  if (s.ok()) s = NtxIndex::Build(o->path, o->key->text(), o->key->key_size(), keys, recnos);
   if (s.ok()) s = NtxIndex::Open(o->path, mode == OpenMode::kExclusive, &o->ntx);
   return s;
 }
