@@ -1,8 +1,7 @@
 #include "runtime/table/field_value.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,15 +26,13 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-// Parses the whole of `s` as a decimal number; false when anything is left.
+// Parses the whole of `s` as a decimal number, whatever the process's
+// locale; false when anything is left over.
 bool ParseNumber(std::string_view s, double* value) {
-  char buf[64];
-  if (s.size() >= sizeof buf) return false;
-  std::memcpy(buf, s.data(), s.size());
-  buf[s.size()] = '\0';
-  char* end = nullptr;
-  *value = std::strtod(buf, &end);
-  return end == buf + s.size() && s.size() > 0 && std::isfinite(*value);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, *value, std::chars_format::fixed);
+  return ec == std::errc() && ptr == end && !s.empty() && std::isfinite(*value);
 }
 
 Status EncodeDate(const FieldDef& f, std::string_view text, char* out) {
@@ -90,14 +87,19 @@ Status EncodeText(const FieldDef& f, std::string_view text, char* out) {
   }
 }
 
+// Right-aligned with f.dec decimals and a '.' whatever the process's locale.
 Status EncodeNumber(const FieldDef& f, double value, char* out) {
   char buf[64];
-  int n = std::isfinite(value) ? std::snprintf(buf, sizeof buf, "%*.*f", f.len, f.dec, value) : -1;
-  if (n < 0 || n > f.len) {
+  auto [end, ec] = std::isfinite(value) ? std::to_chars(buf, buf + sizeof buf, value,
+                                                        std::chars_format::fixed, f.dec)
+                                        : std::to_chars_result{buf, std::errc::invalid_argument};
+  int n = static_cast<int>(end - buf);
+  if (ec != std::errc() || n > f.len) {
     return Status::InvalidArgument("field " + f.name,
                                    "number does not fit " + std::to_string(f.len) + " places");
   }
-  std::memcpy(out, buf, f.len);
+  std::memset(out, ' ', f.len - n);
+  std::memcpy(out + f.len - n, buf, n);
   return Status::OK();
 }
 

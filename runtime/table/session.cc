@@ -8,11 +8,12 @@ Session::~Session() { CloseAll(); }
 
 Status Session::Open(const std::string& path, std::string_view alias, OpenMode mode,
                      WorkArea** out) {
-  std::string key = ToUpper(alias);
-  if (areas_.count(key) != 0) return Status::InvalidArgument("alias " + key, "already in use");
+  if (Used(alias)) return Status::InvalidArgument("alias " + ToUpper(alias), "already in use");
   std::unique_ptr<WorkArea> area;
   Status s = WorkArea::Open(path, alias, mode, &area);
   if (!s.ok()) return s;
+  std::string key = area->alias();  // the table's name when no alias was given
+  if (areas_.count(key) != 0) return Status::InvalidArgument("alias " + key, "already in use");
   WorkArea* opened = area.get();
   areas_[key] = std::move(area);
   selected_ = key;

@@ -65,7 +65,7 @@ class WorkArea {
   WorkArea(const WorkArea&) = delete;
   WorkArea& operator=(const WorkArea&) = delete;
 
-  const std::string& alias() const;      // as given to Open, upper-cased
+  const std::string& alias() const;       // as given to Open, upper-cased
   const std::string& table_path() const;  // the resolved path of the .dbf file
   OpenMode mode() const;
   const std::vector<FieldDef>& fields() const;
@@ -78,14 +78,16 @@ class WorkArea {
   // cannot be evaluated over this table (another table's index, say).
   Status AttachIndex(const std::string& path);
   // Builds a new index file over all records (deleted ones included) from a
-  // key expression, replacing any file of that name, and attaches it.
+  // key expression, replacing any file of that name, and attaches it. Fails
+  // (kLocked) while another work area or process has that file open.
   Status CreateIndex(const std::string& path, const std::string& key_expression);
   // Rebuilds every attached index from the table; records are not touched.
+  // An index that cannot be rebuilt is detached.
   Status Reindex();
   void CloseIndexes();
   int OrderCount() const;
-  int Order() const;                 // 0 = record-number order
-  Status SetOrder(int order);        // keeps the current record
+  int Order() const;           // 0 = record-number order
+  Status SetOrder(int order);  // keeps the current record
   std::string OrderKeyExpression(int order) const;
   std::string OrderFile(int order) const;
   int OrderKeySize(int order) const;
@@ -124,7 +126,7 @@ class WorkArea {
   // Field writes. C: padded with blanks or cut to the length. D: "YYYYMMDD",
   // or blanks / "" for the empty date. N: right-aligned with `dec`
   // decimals. L: true / false. M: the memo text; an empty text clears the
-  // pointer, a longer text than the old blocks hold moves to new blocks.
+  // pointer, a changed text goes to new blocks (blocks are never reused).
   Status PutText(int field, std::string_view value);
   Status PutText(std::string_view name, std::string_view value);
   Status PutNumber(std::string_view name, double value);
@@ -145,8 +147,8 @@ class WorkArea {
   bool RLock();
   bool RLock(uint32_t recno);
   bool IsLocked(uint32_t recno) const;
-  bool FLock();            // the whole-file lock
-  void Unlock();           // every lock this work area holds, after flushing
+  bool FLock();   // the whole-file lock
+  void Unlock();  // every lock this work area holds, after flushing
   void Unlock(uint32_t recno);
   // Writes the current record and every changed page, then asks the
   // operating system to put the table, memo and index files on disk.
@@ -167,7 +169,7 @@ class WorkArea {
   int AddClient(Client client);  // returns an id for RemoveClient
   void RemoveClient(int id);
   std::vector<int> ClientIds() const;
-  void NotifyClients(int code);      // sends `code` to every client, in order
+  void NotifyClients(int code);  // sends `code` to every client, in order
   void SuspendNotifications(bool suspended);
 
   // The last error of an operation that returns no Status (RLock, navigation

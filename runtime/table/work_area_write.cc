@@ -170,7 +170,7 @@ Status WorkArea::Impl::AppendBlank() {
   Status s = dbf.Append(blank.data(), shared(), &n);
   append_failed = !s.ok();
   if (!s.ok()) return s;
-  if (shared()) record_locks.push_back(n);
+  record_locks.push_back(n);
   recno = n;
   record = blank;
   eof = bof = found = dirty = entry_valid = false;

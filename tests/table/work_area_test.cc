@@ -322,7 +322,8 @@ TEST(Session, AliasesAreUniqueIgnoringCase) {
   EXPECT_EQ(appt->alias(), "APPT");
   EXPECT_EQ(appt->table_path(), dir / "Appt.dbf");
   EXPECT_FALSE(session.Open(dir / "holidays", "APPT", OpenMode::kShared).ok());
-  ASSERT_TRUE(session.Open(dir / "holidays", "holidays", OpenMode::kShared).ok());
+  EXPECT_FALSE(session.Open(dir / "Appt", "", OpenMode::kShared).ok());
+  ASSERT_TRUE(session.Open(dir / "holidays", "", OpenMode::kShared).ok());
   EXPECT_EQ(session.SelectedAlias(), "HOLIDAYS");
   EXPECT_EQ(session.Select("Appt"), appt);
   EXPECT_EQ(session.Selected(), appt);
