@@ -95,6 +95,22 @@ void BM_ExactSeek(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactSeek)->Unit(benchmark::kMillisecond);
 
+// A record moving to another key and back, as an edit does: two Replace
+// calls, each a remove and an insert under one write lock.
+void BM_ReplaceKey(benchmark::State& state) {
+  BuiltIndex& built = Shared();
+  std::mt19937 rng(9);
+  for (auto _ : state) {
+    const IndexEntry& e = built.entries[rng() % kEntries];
+    IndexEntry moved{built.entries[rng() % kEntries].key, e.recno};
+    table::Status s = built.index->Replace(e, moved);
+    if (s.ok()) s = built.index->Replace(moved, e);
+    if (!s.ok()) state.SkipWithError(s.ToString().c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_ReplaceKey)->Unit(benchmark::kMicrosecond);
+
 void BM_NextWalk(benchmark::State& state) {
   BuiltIndex& built = Shared();
   uint64_t steps = 0;

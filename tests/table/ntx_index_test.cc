@@ -2,6 +2,9 @@
 // random changes checked against a model, and over damaged files.
 #include "runtime/table/ntx_index.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -475,6 +478,44 @@ TEST(NtxIndexSharing, ChangesThroughOneHandleAreSeenThroughAnother) {
   EXPECT_EQ(after.key, Key(1002, 10));
   EXPECT_EQ(WalkAll(*reader).size(), 3000u + 1000u - 1u);
   EXPECT_EQ(writer->header().update_counter, 1001);
+}
+
+// Two processes insert into one index at once, each through its own cache:
+// the index lock serialises the changes and the update counter makes each
+// process drop pages the other changed.
+TEST(NtxIndexSharing, ProcessesInsertingAtOnceLoseNothing) {
+  TempDir dir;
+  std::string path = dir / "p.ntx";
+  ASSERT_TRUE(NtxIndex::Build(path, "KEY", 10, {}).ok());
+  constexpr uint32_t kEach = 4000;
+  std::vector<pid_t> children;
+  for (uint32_t child = 0; child < 2; ++child) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::unique_ptr<NtxIndex> index;
+      bool ok = NtxIndex::Open(path, false, &index).ok();
+      for (uint32_t i = 0; ok && i < kEach; ++i) {
+        // Interleaved keys, so both processes split the same pages.
+        ok = index->Insert({Key(2 * i + child, 10), child * kEach + i + 1}).ok();
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto index = OpenIndex(path);
+  std::vector<IndexEntry> walked = WalkAll(*index);
+  ASSERT_EQ(walked.size(), 2 * kEach);
+  for (uint32_t i = 0; i < 2 * kEach; ++i) {
+    EXPECT_EQ(walked[i].key, Key(i, 10));
+    EXPECT_EQ(walked[i].recno, (i % 2) * kEach + i / 2 + 1);
+  }
+  EXPECT_EQ(index->header().update_counter, 2 * kEach);
 }
 
 // --- Damaged files ---------------------------------------------------------
