@@ -41,6 +41,19 @@ const char* FieldProblem(const FieldDef& f) {
   }
 }
 
+// Reads one field descriptor; returns what is wrong with it, or nullptr.
+const char* DecodeDescriptor(const char* d, int offset, FieldDef* f) {
+  f->name = ToUpper(std::string(d, strnlen(d, kNameSize)));
+  f->type = d[11];
+  f->len = static_cast<unsigned char>(d[16]);
+  f->dec = static_cast<unsigned char>(d[17]);
+  f->offset = offset;
+  if (f->name.empty()) return "empty field name";
+  auto printable = [](char c) { return c > ' ' && c < 0x7F; };
+  if (!std::all_of(f->name.begin(), f->name.end(), printable)) return "unreadable field name";
+  return FieldProblem(*f);
+}
+
 bool IsNameChar(char c, bool first) {
   bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   return letter || (!first && ((c >= '0' && c <= '9') || c == '_'));
@@ -175,15 +188,8 @@ Status DbfFile::ParseDescriptors(const std::string& header) {
   int pos = kHeaderSize;
   for (; pos < header_size_ && header[pos] != kFieldTerminator; pos += kDescriptorSize) {
     if (pos + kDescriptorSize > header_size_) break;
-    const char* d = header.data() + pos;
     FieldDef f;
-    f.name = ToUpper(std::string(d, strnlen(d, kNameSize)));
-    f.type = d[11];
-    f.len = static_cast<unsigned char>(d[16]);
-    f.dec = static_cast<unsigned char>(d[17]);
-    f.offset = offset;
-    const char* problem = f.name.empty() ? "empty field name" : FieldProblem(f);
-    if (problem) {
+    if (const char* problem = DecodeDescriptor(header.data() + pos, offset, &f)) {
       return Status::Corruption(file_.name(), "field " + std::to_string(fields_.size() + 1) + " (" +
                                                   f.name + "): " + problem);
     }

@@ -143,6 +143,7 @@ const Damage kDamages[] = {
     {"field type", [](std::string* b) { (*b)[32 + 11] = '?'; }},
     {"date length", [](std::string* b) { (*b)[32 + 16] = 9; }},
     {"empty field name", [](std::string* b) { (*b)[32] = '\0'; }},
+    {"unreadable field name", [](std::string* b) { (*b)[33] = '\x01'; }},
     {"no terminator", [](std::string* b) { (*b)[96] = 'X'; }},
 };
 
