@@ -3,9 +3,9 @@
 //
 // Sharing: every operation takes the index lock of the lock convention (a
 // read lock for lookups, a write lock for changes) for its duration only, and
-// compares the header's update counter with the one it last saw; when
-// another process changed the tree, the cached pages are dropped. A change
-// writes its pages, then the header with the update counter plus one.
+// compares the header's update counter, root and free page with those it last
+// saw; when another process changed the tree, the cached pages are dropped.
+// A change writes its pages, then the header with the update counter plus one.
 //
 // Equal keys are not ordered by record number in files other engines
 // maintain, so an entry is found by its key and then by its record number
@@ -13,7 +13,8 @@
 //
 // Damage: every page is validated when read (key count, item offsets, child
 // offsets inside the file, depth bounded); a bad page is a Corruption status
-// naming the file and the page, never a crash or a loop.
+// naming the file and the page, never a crash or a loop, and nothing is
+// written to that index any more.
 //
 // Thread safety: one thread at a time (it belongs to one work area).
 #pragma once
@@ -59,11 +60,15 @@ enum class SeekMode {
 
 class NtxIndex {
  public:
-  // Opens an existing index file; validates the header.
+  // Opens an existing index file; validates the header and the root page.
+  // Descending, unique and conditional (FOR) indexes are NotSupported. An
+  // exclusive opening takes no index locks, since no other copy can have the
+  // file open.
   static Status Open(const std::string& path, bool exclusive, std::unique_ptr<NtxIndex>* out);
   // Writes a complete index file holding `entries` (in any order; equal keys
   // keep record-number order), replacing any file at `path`. Keys must all be
-  // key_size bytes. Fast enough for millions of entries.
+  // key_size bytes. Fast enough for millions of entries. The file is written
+  // under a temporary name and renamed over `path` when complete.
   static Status Build(const std::string& path, const std::string& key_expression, int key_size,
                       std::vector<IndexEntry> entries);
   // The same from keys stored back to back, key_size bytes each, and the
@@ -78,7 +83,10 @@ class NtxIndex {
   const std::string& key_expression() const;
 
   // Navigation. NotFound when there is no such entry (empty index, past the
-  // last or before the first).
+  // last or before the first). Next and Prev are cheap from the entry the
+  // last lookup ended on while the tree is unchanged; from an entry no longer
+  // in the index they go on from its key: Next to the first entry with an
+  // equal or greater key, Prev to the last with an equal or smaller one.
   Status First(IndexEntry* out);
   Status Last(IndexEntry* out);
   Status Next(const IndexEntry& from, IndexEntry* out);
@@ -91,17 +99,20 @@ class NtxIndex {
   Status Position(const IndexEntry& entry, uint32_t* position);
   Status Count(uint32_t* count);
 
+  // Adds the entry after the entries with an equal key.
   Status Insert(const IndexEntry& entry);
   // NotFound when the entry is not in the index.
   Status Remove(const IndexEntry& entry);
-  // Insert + Remove under one write lock, when a record's key changed.
+  // Remove + Insert under one write lock, when a record's key changed;
+  // nothing is written when the old entry is not found.
   Status Replace(const IndexEntry& old_entry, const IndexEntry& new_entry);
 
   // Walks every entry in order, validating the whole tree (page structure,
-  // key order, every page reached once). Stops at the first fault.
+  // key order, every page reached once, leaves at one depth, the free
+  // list). Stops at the first fault. `visit` must not call this index.
   Status Walk(const std::function<void(const IndexEntry&)>& visit);
 
-  Status Sync();
+  Status Sync();  // the file's data to disk
 
  private:
   struct Impl;
