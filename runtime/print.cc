@@ -151,10 +151,19 @@ bool PresentationSpace::StartDocument(const QString& title) {
   return true;
 }
 
-void PresentationSpace::DrawText(QPoint at, const QString& text) {
+void PresentationSpace::DrawText(QPoint at, const QString& text, int max_width) {
   const double per_unit = impl_->DotsPerUnit();
   const QPointF device(at.x() * per_unit, impl_->PaperHeightDots() - at.y() * per_unit);
-  impl_->painter.drawText(device, text);
+  const int width = MeasureText(text).right;
+  if (max_width <= 0 || width <= max_width) {
+    impl_->painter.drawText(device, text);
+    return;
+  }
+  impl_->painter.save();
+  impl_->painter.translate(device);
+  impl_->painter.scale(double(max_width) / width, 1.0);
+  impl_->painter.drawText(QPointF(0, 0), text);
+  impl_->painter.restore();
 }
 
 bool PresentationSpace::NewPage() {

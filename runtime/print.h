@@ -52,8 +52,9 @@ class PresentationSpace {
   // Starts the document on its first page. False, with error(), when the
   // private file cannot be written.
   bool StartDocument(const QString& title);
-  // Draws `text` with its baseline starting at `at`.
-  void DrawText(QPoint at, const QString& text);
+  // Draws `text` with its baseline starting at `at`. When `max_width` is
+  // given and the text is wider, it is narrowed to fit that width.
+  void DrawText(QPoint at, const QString& text, int max_width = 0);
   bool NewPage();
   // Finishes the document and hands it over. False, with error(), when the
   // printer or the file refused it; nothing is printed then.

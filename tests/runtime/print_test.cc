@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace {
 
 // Runs a poppler tool on `pdf`; its standard output.
@@ -83,6 +85,28 @@ TEST_F(PresentationSpaceTest, TextLandsAtItsPlaceMeasuredFromTheLowerLeftCorner)
     EXPECT_LT(box.y_min, baseline_from_top);
     EXPECT_GT(box.y_max, baseline_from_top);
   }
+}
+
+TEST_F(PresentationSpaceTest, TextWiderThanItsRoomIsNarrowedToFit) {
+  auto ps = OpenPdf();
+  ASSERT_TRUE(ps->StartDocument("Narrowed"));
+  const QString wide = "WWWWWWWWWWWW";
+  ASSERT_GT(ps->MeasureText(wide).right, 300);
+  ps->DrawText({150, 1500}, wide, 300);
+  ps->DrawText({150, 1000}, "Fits", 300);
+  ASSERT_TRUE(ps->EndDocument());
+
+  const QString html = Poppler("pdftotext", {"-bbox"}, pdf_);
+  const QRegularExpression word(
+      R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">(\w+)<)re");
+  std::map<QString, std::pair<double, double>> spans;
+  for (const auto& m : word.globalMatch(html)) {
+    spans[m.captured(3)] = {m.captured(1).toDouble(), m.captured(2).toDouble()};
+  }
+  ASSERT_EQ(spans.count(wide), 1u) << html.toStdString();
+  EXPECT_NEAR(spans[wide].first, UnitsToPoints(150), 1.0);
+  EXPECT_NEAR(spans[wide].second, UnitsToPoints(450), 1.5);
+  EXPECT_LT(spans["Fits"].second, UnitsToPoints(450) - 10) << "a text that fits keeps its width";
 }
 
 TEST_F(PresentationSpaceTest, TextBoxIsMeasuredInTheCurrentFont) {
