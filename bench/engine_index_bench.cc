@@ -64,14 +64,18 @@ BuiltIndex& Shared() {
   return built;
 }
 
+// Keys back to back, as a work area collects them from the table.
 void BM_BuildMillionEntries(benchmark::State& state) {
   BuiltIndex& built = Shared();
+  std::string keys;
+  std::vector<uint32_t> recnos;
+  for (const IndexEntry& e : built.entries) {
+    keys += e.key;
+    recnos.push_back(e.recno);
+  }
   for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<IndexEntry> copy = built.entries;
-    state.ResumeTiming();
     table::Status s =
-        NtxIndex::Build(built.folder.path + "/build.ntx", "KEY", kKeySize, std::move(copy));
+        NtxIndex::Build(built.folder.path + "/build.ntx", "KEY", kKeySize, keys, recnos);
     if (!s.ok()) state.SkipWithError(s.ToString().c_str());
   }
 }
