@@ -49,6 +49,8 @@ class CALENDAR : public QWidget {
 
   // The close action of the title-bar button; Destroy() unless replaced.
   void SetCloseAction(std::function<void()> action);
+  // Applies the picture or the plain background and the text colour.
+  void ApplyPresentation();
 
   // "1st", "22nd", "13th", "75th", "111th".
   static QString Appt_CDate(int mDay);
@@ -91,8 +93,6 @@ class CALENDAR : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Drawing-area height less 8: the grid hangs from the top edge.
   int Hgt() const { return height() - 8; }
-  // Applies the picture or the plain background and the text colour.
-  void ApplyPresentation();
 
  private:
   void BuildNavigationButtons();

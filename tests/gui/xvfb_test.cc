@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -85,9 +86,13 @@ TEST_F(RealProgram, NarrowScreenShowsOnlyTheMessageAndWritesNothing) {
 
 TEST_F(RealProgram, MainWindowStandsCentredOnA1024By768Screen) {
   const ProgramRun run = Start("1024x768x24", "kill $pid; wait $pid");
-  ASSERT_EQ(run.windows.size(), 1) << run.output.toStdString();
+  // A first start also opens the settings dialog.
+  ASSERT_EQ(run.windows.size(), 2) << run.output.toStdString();
   // 287, 134 from the lower-left corner is 287, 768 - 134 - 500 = 134 from the top.
-  EXPECT_TRUE(run.windows[0].endsWith("|450x500+287+134")) << run.windows[0].toStdString();
+  EXPECT_EQ(run.windows.filter(QRegularExpression("\\|450x500\\+287\\+134$")).size(), 1)
+      << run.output.toStdString();
+  // 150, 200 is 150, 768 - 200 - 250 = 318 from the top.
+  EXPECT_TRUE(run.windows.contains("User Settings|250x250+150+318")) << run.output.toStdString();
   EXPECT_TRUE(Files(work_).contains("Appt.dbf"));
 }
 
