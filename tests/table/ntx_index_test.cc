@@ -227,6 +227,23 @@ INSTANTIATE_TEST_SUITE_P(
       return name.substr(0, name.find('.'));
     });
 
+TEST(NtxIndexReadOnly, ServesLookupsAndRefusesChanges) {
+  TempDir dir;
+  std::string path = dir / "holidays.ntx";
+  std::filesystem::copy_file(FixtureDir() + "/holidays.ntx", path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  if (::access(path.c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who may write anyway";
+  auto index = OpenIndex(path);
+  ASSERT_TRUE(index);
+  IndexEntry e;
+  bool found = false;
+  ASSERT_TRUE(index->Seek("20241226", SeekMode::kExact, &e, &found).ok());
+  EXPECT_EQ(e.recno, 8u);
+  Status s = index->Insert({"20250101", 49});
+  EXPECT_TRUE(s.IsIOError()) << s.ToString();
+  EXPECT_EQ(ReadBytes(path), ReadBytes(FixtureDir() + "/holidays.ntx"));
+}
+
 // --- Files this engine builds ------------------------------------------------
 
 // Reads the tree from the file's bytes: every page but the root holds at
