@@ -40,11 +40,7 @@ QString Tr(const char* text) { return QCoreApplication::translate("PrintReport",
 
 // Arial 12 points; where Arial is missing, its metric twin Liberation Sans.
 QFont ReportFont() {
-  static const bool substituted = [] {
-    QFont::insertSubstitution("Arial", "Liberation Sans");
-    return true;
-  }();
-  Q_UNUSED(substituted);
+  QFont::insertSubstitution("Arial", "Liberation Sans");  // added once, however often asked
   return QFont("Arial", 12);
 }
 
