@@ -14,13 +14,17 @@ QString TitleOrAppName(const QString& title) {
   return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
 }
 
+// Texts separate their lines with a carriage return (code 13), which Qt's
+// labels would show as a blank.
+QString ShownText(QString text) { return text.replace("\r\n", "\n").replace('\r', '\n'); }
+
 QMessageBox::Icon BoxIcon(QuestionIcon icon) {
   return icon == QuestionIcon::kQuestion ? QMessageBox::Question : QMessageBox::Information;
 }
 
 QMessageBox* NewQuestionBox(QWidget* parent, const QString& title, const QString& text,
                             QuestionIcon icon, bool default_yes) {
-  auto* box = new QMessageBox(BoxIcon(icon), TitleOrAppName(title), text,
+  auto* box = new QMessageBox(BoxIcon(icon), TitleOrAppName(title), ShownText(text),
                               QMessageBox::Yes | QMessageBox::No, parent);
   box->setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);
   box->setEscapeButton(QMessageBox::No);
@@ -31,7 +35,8 @@ QMessageBox* NewQuestionBox(QWidget* parent, const QString& title, const QString
 class RealMessages : public Messages {
  public:
   void Show(QWidget* parent, const QString& text, const QString& title) override {
-    QMessageBox box(QMessageBox::NoIcon, TitleOrAppName(title), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, TitleOrAppName(title), ShownText(text), QMessageBox::Ok,
+                    parent);
     box.exec();
   }
 

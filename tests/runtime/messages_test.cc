@@ -74,6 +74,15 @@ TEST(RealMessages, AQuestionLaterLeavesTheCallerRunningAndReportsTheAnswer) {
   EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
+TEST(RealMessages, CarriageReturnsShowAsLineBreaks) {
+  rt::Messages::Get().AskLater(nullptr, "T", QString("first\rsecond\r\nthird"),
+                               rt::QuestionIcon::kInformation, true, nullptr);
+  QMessageBox* box = OpenMessageBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "first\nsecond\nthird");
+  box->button(QMessageBox::No)->click();
+}
+
 TEST(RealMessages, AModalQuestionReturnsTheDefaultButtonOnEnter) {
   for (bool default_yes : {true, false}) {
     QTimer::singleShot(0, [] {

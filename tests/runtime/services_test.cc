@@ -8,6 +8,7 @@
 
 #include "runtime/clock.h"
 #include "runtime/paths.h"
+#include "runtime/ui/desktop.h"
 #include "runtime/ui/help.h"
 #include "runtime/ui/palette.h"
 
@@ -23,6 +24,17 @@ TEST(Clock, AFixedClockStandsUntilMovedAndLeavesTheRealOneBehind) {
     EXPECT_EQ(rt::Today(), QDate(2001, 3, 1));
   }
   EXPECT_GT(rt::Today().year(), 2020);
+}
+
+TEST(Desktop, ARecordingDesktopNotesEveryFileUntilItGoes) {
+  rt::Desktop* real = &rt::Desktop::Get();
+  {
+    rt::RecordingDesktop desktop;
+    EXPECT_EQ(&rt::Desktop::Get(), &desktop);
+    EXPECT_TRUE(rt::Desktop::Get().OpenFile("/work/MTOB.url"));
+    EXPECT_EQ(desktop.opened(), std::vector<QString>{"/work/MTOB.url"});
+  }
+  EXPECT_EQ(&rt::Desktop::Get(), real);
 }
 
 TEST(MachineFile, DriveRootMapsToTheConfigurationFolder) {
