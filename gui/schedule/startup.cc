@@ -47,6 +47,10 @@ class SnapshotFilter : public QObject {
 
 // MAIN's state that outlives the start-up sequence.
 struct ProgramState {
+  ProgramState() {
+    timer.setInterval(kTimerMs);
+    QObject::connect(&timer, &QTimer::timeout, &TimerAction);
+  }
   QPointer<SCHEDULE> oCal;
   QPointer<CALENDAR> oEventcal;
   SnapshotFilter filter;
@@ -138,8 +142,6 @@ SCHEDULE* StartProgram(const QString& bitnum) {
   LoadScratchPad(oCal);
   state.oEventcal = oCal;
   qApp->installEventFilter(&state.filter);
-  state.timer.setInterval(kTimerMs);
-  QObject::connect(&state.timer, &QTimer::timeout, &TimerAction);
   state.timer.start();
   if (lnosettings) SettingsDialog(oCal, true);
   return oCal;
@@ -169,7 +171,6 @@ void AppQuit(SCHEDULE* ob) {
     rt::ShowMessage(ob, QObject::tr("The scratch pad could not be saved: %1").arg(error));
   }
   state.timer.stop();
-  QObject::disconnect(&state.timer, nullptr, nullptr, nullptr);
   qApp->removeEventFilter(&state.filter);
   tables::MainSession().CloseAll();
   if (state.loop) state.loop->exit(0);

@@ -197,6 +197,29 @@ TEST_F(Startup, ScratchPadFromAnOlderCopyIsRead) {
   EXPECT_EQ(window->oStatus->toPlainText(), "Müller\nline two");
 }
 
+TEST_F(Startup, AScratchPadThatCannotBeSavedIsReported) {
+  SCHEDULE* window = Start();
+  ASSERT_NE(window, nullptr);
+  window->oStatus->setPlainText("keep me");
+  QFile blocker(config_.filePath("blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  qputenv("XDG_CONFIG_HOME", blocker.fileName().toUtf8());  // a file: no folder can be made
+  window->close();
+  ASSERT_EQ(messages_.MessageTexts().size(), 1u);
+  EXPECT_TRUE(messages_.MessageTexts()[0].startsWith("The scratch pad could not be saved"));
+  EXPECT_FALSE(TimerRunning());
+}
+
+TEST_F(Startup, TablesThatCannotBeOpenedEndTheStartWithAMessage) {
+  ASSERT_TRUE(QDir().mkdir("Appt.dbf"));
+  EXPECT_EQ(Start(), nullptr);
+  ASSERT_EQ(messages_.MessageTexts().size(), 1u);
+  EXPECT_TRUE(messages_.MessageTexts()[0].contains("Appt"))
+      << messages_.MessageTexts()[0].toStdString();
+  EXPECT_FALSE(tables::MainSession().Used("HOLIDAYS"));
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<SCHEDULE*>(w), nullptr);
+}
+
 TEST_F(Startup, CutCopyAndPasteUseTheClipboard) {
   SCHEDULE* window = Start();
   ASSERT_NE(window, nullptr);
