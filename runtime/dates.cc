@@ -61,9 +61,23 @@ bool IsBlankDate(const QString& text) {
   return true;
 }
 
-RegionalSettings FromLocale(const QLocale& locale) {
+// A locale whose short date is not all digits with one of the usual
+// separators (the C locale's "d MMM yyyy", say) keeps the month-day-year
+// defaults, which the date fields and the program's default format share.
+bool IsNumericDateFormat(const QString& date) {
+  if (date.contains(QLatin1String("MMM"))) return false;
+  for (QChar c : date) {
+    if (!c.isLetter() && c != '/' && c != '.' && c != '-') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RegionalSettings RegionalFromLocale(const QLocale& locale) {
   RegionalSettings settings;
   const QString date = locale.dateFormat(QLocale::ShortFormat);
+  if (!IsNumericDateFormat(date)) return settings;
   const qsizetype d = date.indexOf('d'), m = date.indexOf('M'), y = date.indexOf('y');
   if (y >= 0 && y < m && y < d) {
     settings.order = RegionalSettings::Order::kYearMonthDay;
@@ -87,8 +101,10 @@ RegionalSettings FromLocale(const QLocale& locale) {
   return settings;
 }
 
+namespace {
+
 RegionalSettings& RegionalState() {
-  static RegionalSettings settings = FromLocale(QLocale::system());
+  static RegionalSettings settings = RegionalFromLocale(QLocale::system());
   return settings;
 }
 
@@ -177,6 +193,6 @@ const RegionalSettings& Regional() { return RegionalState(); }
 
 void SetRegional(const RegionalSettings& settings) { RegionalState() = settings; }
 
-void ResetRegional() { RegionalState() = FromLocale(QLocale::system()); }
+void ResetRegional() { RegionalState() = RegionalFromLocale(QLocale::system()); }
 
 }  // namespace rt

@@ -9,6 +9,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,8 @@ struct RegionalSettings {
   QChar time_separator = ':';
 };
 const RegionalSettings& Regional();
+// The settings a locale's short date and time formats imply.
+RegionalSettings RegionalFromLocale(const QLocale& locale);
 void SetRegional(const RegionalSettings& settings);  // tests
 void ResetRegional();                                // back to the system's
 

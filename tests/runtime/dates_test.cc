@@ -109,3 +109,26 @@ TEST_F(Dates, RegionalSettingsCanBeReplacedAndRestored) {
 }
 
 }  // namespace
+
+TEST(RegionalFromLocale, NumericShortDatesGiveOrderSeparatorAndYearDigits) {
+  using Order = rt::RegionalSettings::Order;
+  struct Case {
+    QLocale locale;
+    Order order;
+    QChar separator;
+    bool four_digit_year;
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), Order::kMonthDayYear, '/', false},
+      {QLocale(QLocale::German, QLocale::Germany), Order::kDayMonthYear, '.', false},
+      {QLocale(QLocale::Swedish, QLocale::Sweden), Order::kYearMonthDay, '-', true},
+      // The C locale's short date names the month in letters: the defaults stay.
+      {QLocale::c(), Order::kMonthDayYear, '/', false},
+  };
+  for (const Case& c : cases) {
+    rt::RegionalSettings settings = rt::RegionalFromLocale(c.locale);
+    SCOPED_TRACE(c.locale.name().toStdString());
+    EXPECT_EQ(settings.order, c.order);
+    EXPECT_EQ(settings.date_separator, c.separator);
+    EXPECT_EQ(settings.four_digit_year, c.four_digit_year);
+  }
+}
