@@ -198,6 +198,10 @@ TEST_F(Settings, DayFirstFormatTakesEffectAtOnce) {
   EXPECT_EQ(rt::TextToDate("05.04.01"), QDate(2001, 4, 5));
   EXPECT_EQ(window->windowTitle(), "March 2001");
   EXPECT_EQ(SettingsFile()["cDformat"].toString(), "dd.mm.yy");
+  Click(window, "Report");
+  auto* start = window->findChild<QLineEdit*>("StartDate");
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->text(), "26.03.01");
 }
 
 TEST_F(Settings, PictureElevenAndPaleGrayReachTheMainWindow) {
