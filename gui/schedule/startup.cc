@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include "gui/schedule/fonts.h"
 #include "gui/schedule/publics.h"
 #include "gui/schedule/reminders.h"
 #include "gui/schedule/schedule.h"
@@ -125,6 +126,9 @@ void APPSYS() {
   Q_INIT_RESOURCE(schedule);
   QCoreApplication::setApplicationName("Schedule");
   QGuiApplication::setWindowIcon(QIcon(":/schedule.png"));
+  // The windows are laid out in pixels for an 8-point dialog face; a larger
+  // default face would cut captions such as "View all users?".
+  QApplication::setFont(HelvFont(8, false));
 }
 
 SCHEDULE* StartProgram(const QString& bitnum) {
