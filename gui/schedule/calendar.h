@@ -15,12 +15,17 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "runtime/table/status.h"
+
+namespace table {
+class Session;
+}
 
 class QLabel;
 class QPushButton;
@@ -56,6 +61,16 @@ class CALENDAR : public QWidget {
   static QString Appt_CDate(int mDay);
   // The week of the month the date falls in, 1 to 5.
   static int Appt_Dom(const QDate& mDate);
+
+  // The record number of the first appointment today of `Muserid` (of any
+  // user without one) that is running now or overlaps the next
+  // `nCheckPeriod` minutes; 0 when there is none. The window's end goes
+  // round the clock past midnight but the search stays on today's date.
+  // Works in `session`, the caller's own work areas (it opens APPT there
+  // when missing and closes it again), and leaves their selected area,
+  // record and order as they were.
+  uint32_t CheckForAppts(int nCheckPeriod, const std::optional<QString>& Muserid,
+                         table::Session& session) const;
 
   struct DayCell {
     QLabel* cell = nullptr;
