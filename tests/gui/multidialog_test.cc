@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -22,6 +20,7 @@
 #include "runtime/dates.h"
 #include "runtime/table/work_area.h"
 #include "runtime/ui/messages.h"
+#include "table_folder.h"
 
 namespace {
 
@@ -73,13 +72,10 @@ class Form : public OrviDialog {
   }
 };
 
-class RecordDialog : public ::testing::Test {
+class RecordDialog : public TableFolderTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    table::SetHideDeleted(true);
+    TableFolderTest::SetUp();
     rt::SetDateFormat("mm/dd/yy");
     rt::SetCenturyWindow(1950);
     rt::SetRegional({});
@@ -91,9 +87,8 @@ class RecordDialog : public ::testing::Test {
   }
   void TearDown() override {
     form_.reset();
-    tables::MainSession().CloseAll();
     rt::ResetRegional();
-    QDir::setCurrent(previous_);
+    TableFolderTest::TearDown();
   }
 
   void AddRecord(const char* name) {
@@ -131,8 +126,6 @@ class RecordDialog : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   }
 
-  QTemporaryDir dir_;
-  QString previous_;
   table::WorkArea* forms_ = nullptr;
   rt::ScriptedMessages messages_;
   std::unique_ptr<Form> form_;
