@@ -10,11 +10,14 @@ namespace table {
 
 using ntx::Offset;
 
+// Pages go out from the highest offset down: pages new at the end of the
+// file are written before any page that refers to them, so a writer that
+// stops part-way (killed, or refused a write) never leaves a page pointing
+// past the end of the file, and the index still opens.
 Status NtxIndex::Impl::Commit() {
   Status s;
-  for (auto& [page, bytes] : dirty) {
-    s = file.WriteAt(page, bytes.data(), kPageSize);
-    if (!s.ok()) break;
+  for (auto it = dirty.rbegin(); it != dirty.rend() && s.ok(); ++it) {
+    s = file.WriteAt(it->first, it->second.data(), kPageSize);
   }
   ++next.update_counter;
   unsigned char prefix[ntx::kHeaderPrefix];
@@ -161,7 +164,8 @@ Status NtxIndex::Impl::RemoveEntry(const IndexEntry& entry) {
   return Rebalance(path, std::move(leaf));
 }
 
-ntx::Node NtxIndex::Impl::Join(const Node& left, const Node& parent, int sep, const Node& right) const {
+ntx::Node NtxIndex::Impl::Join(const Node& left, const Node& parent, int sep,
+                               const Node& right) const {
   Node joined = left;
   joined.keys.append(KeyAt(parent, sep), geo.key_size);
   joined.recno.push_back(parent.recno[sep]);

@@ -1,48 +1,16 @@
 // dbftool, run as a program over copies of the reference tables: dumps in
 // the reference's own JSON, check's verdicts and exit codes, repair by
 // reindex, seek and append.
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/table/work_area.h"
 #include "tests/table/json.h"
 #include "tests/table/test_util.h"
+#include "tests/table/tool_run.h"
 
 namespace table_test {
 namespace {
-
-struct ToolRun {
-  int exit_code = -1;
-  std::string output;  // stdout and stderr
-};
-
-ToolRun Dbftool(const std::string& arguments) {
-  ToolRun run;
-  std::string command = std::string(DBFTOOL_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-  int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class DumpJson : public ::testing::TestWithParam<int> {};
 
@@ -71,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Reference, DumpJson, ::testing::Range(0, 4));
 TEST(Dbftool, DumpFollowsTheIndexOrder) {
   const Json& index = Expected()["tables"][0]["indexes"][0];
   ToolRun run = Dbftool("dump " + FixtureDir() + "/Appt.dbf --index " + FixtureDir() + "/" +
-                    index["file"].text + " --json");
+                        index["file"].text + " --json");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::vector<std::string> lines = Lines(run.output);
   ASSERT_EQ(lines.size(), index["keys"].items.size());
@@ -145,7 +113,7 @@ TEST_F(DbftoolOnCopies, CheckReportsDamageAndUnopenableFiles) {
 
 TEST_F(DbftoolOnCopies, AppendKeepsTheIndexesAndRefusesBadValues) {
   ToolRun run = Dbftool("append " + Path("Appt") +
-                    " USERID=NEW DATE=20240101 TIME=10:00 'BRIEF=a b' 'COMMENTS=line 1'");
+                        " USERID=NEW DATE=20240101 TIME=10:00 'BRIEF=a b' 'COMMENTS=line 1'");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output, "201\n");
   run = Dbftool("seek " + Path("Appt") + " --index " + Path("apptdate") + " 20240101NEW");
@@ -178,7 +146,9 @@ TEST(Dbftool, SeekPrintsTheRecordOrNotFound) {
   for (const Case& c : cases) {
     ToolRun run = Dbftool("seek " + table + c.key);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.key << ": " << run.output;
-    if (c.output) EXPECT_EQ(run.output, c.output) << c.key;
+    if (c.output) {
+      EXPECT_EQ(run.output, c.output) << c.key;
+    }
   }
 }
 
