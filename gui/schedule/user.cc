@@ -166,8 +166,16 @@ bool USER::CheckUser(const QString& cOperation, const QString& cCurrUser,
   return true;
 }
 
-LOGIN_WND* USER::NewLoginWindow(const QString& cLogon, bool& IsOpened) {
+// The flag also falls when the window goes some other way (with its owner).
+LOGIN_WND* USER::OpenLoginWindow(bool& IsOpened) {
+  IsOpened = true;
   auto* window = new LOGIN_WND(nullptr, oParent);
+  QObject::connect(window, &QObject::destroyed, [&IsOpened] { IsOpened = false; });
+  return window;
+}
+
+LOGIN_WND* USER::NewLoginWindow(const QString& cLogon, bool& IsOpened) {
+  LOGIN_WND* window = OpenLoginWindow(IsOpened);
   window->LoginAction = [this, window, cLogon, &IsOpened] {
     if (CheckUser(cLogon, window->User_ID->text(), window->User_PW->text(), "", window)) {
       GoodLogon(window, IsOpened);
@@ -191,7 +199,6 @@ void USER::BadLogon(LOGIN_WND* oDlg) {
 
 void USER::LogUser(const std::optional<QString>& cCurrUser) {
   if (login_open_) return;
-  login_open_ = true;
   LOGIN_WND* window = NewLoginWindow("LOGON", login_open_);
   window->SetCloseAction([this, window] {
     login_open_ = false;
@@ -218,7 +225,6 @@ void USER::LogUser(const std::optional<QString>& cCurrUser) {
 
 void USER::LogAdmin() {
   if (admin_open_) return;
-  admin_open_ = true;
   LOGIN_WND* window = NewLoginWindow("LOGONADMIN", admin_open_);
   window->SetCloseAction([this, window] {
     admin_open_ = false;
@@ -281,8 +287,7 @@ std::optional<QString> USER::AskOperationPassword(const QString& cType,
   table::WorkArea* users = tables::MainSession().Area(dbarea.toStdString());
   const uint32_t owner = users->RecNo();
   std::optional<QString> result = cTargetUser;
-  password_open_ = true;
-  auto* window = new LOGIN_WND(nullptr, oParent);
+  LOGIN_WND* window = OpenLoginWindow(password_open_);
   window->LoginAction = [this, window, users, owner, cType, cTargetUser] {
     users->GoTo(owner);
     if (CheckUser(cType, CurrentUser.value_or(QString()), cTargetUser, window->User_PW->text(),

@@ -102,6 +102,8 @@ class USER {
   bool Locate(const QString& cUserID);
   bool Granted(const QString& cType);  // the current record lets CurrentUser pass
   std::optional<QString> AskOperationPassword(const QString& cType, const QString& cTargetUser);
+  // A login window owned by oParent; `IsOpened` is true while it exists.
+  LOGIN_WND* OpenLoginWindow(bool& IsOpened);
   // A login window whose button tests `cLogon` ("LOGON", "LOGONADMIN") with
   // the typed ID and password, and clears `IsOpened` once it passes.
   LOGIN_WND* NewLoginWindow(const QString& cLogon, bool& IsOpened);

@@ -23,25 +23,13 @@
 #include "runtime/ui/browse.h"
 #include "runtime/ui/messages.h"
 #include "table_folder.h"
+#include "user_rows.h"
 #include "window_script.h"
 
 namespace {
 
 constexpr char kBadPassword[] = "ERROR-Bad password!";
 constexpr char kNotUpdated[] = "Record not updated!";
-
-struct UserRow {
-  const char* id;
-  const char* login = "";
-  const char* edit = "";
-  const char* add = "";
-  const char* del = "";
-  bool globed = false;
-  bool globadd = false;
-  bool globdel = false;
-  QStringList trusted = {};
-  bool deleted = false;
-};
 
 // A user as the table holds it.
 struct StoredUser {
@@ -72,31 +60,9 @@ class Registry : public TableFolderTest {
     TableFolderTest::TearDown();
   }
 
-  // Writes "Users.dbf" with `users`, through a work area of its own.
-  void Seed(const std::vector<UserRow>& users) {
-    ASSERT_TRUE(table::CreateTable("Users.dbf", tables::UserFields()).ok());
-    std::unique_ptr<table::WorkArea> area;
-    ASSERT_TRUE(table::WorkArea::Open("Users", "SEED", table::OpenMode::kShared, &area).ok());
-    for (const UserRow& u : users) {
-      ASSERT_TRUE(area->Append().ok());
-      area->PutText("USERID", u.id);
-      area->PutText("LOGINPW", u.login);
-      area->PutText("EDITPW", u.edit);
-      area->PutText("ADDPW", u.add);
-      area->PutText("DELPW", u.del);
-      area->PutLogical("GLOBED", u.globed);
-      area->PutLogical("GLOBADD", u.globadd);
-      area->PutLogical("GLOBDEL", u.globdel);
-      area->PutText("TRUSTED", SerializeTrusted(u.trusted));
-      if (u.deleted) area->Delete();
-      ASSERT_TRUE(area->Commit().ok());
-      area->Unlock();
-    }
-  }
-
   // Seeds, then creates the registry over the table.
   USER& Start(const std::vector<UserRow>& users) {
-    Seed(users);
+    SeedUsers(users);
     EXPECT_TRUE(user_.Init(&owner_).ok());
     return user_;
   }
@@ -196,7 +162,7 @@ TEST_F(Registry, ADeletedAdministratorIsAskedForAgain) {
 }
 
 TEST_F(Registry, AnOpenUsersTableIsLeftToItsOwner) {
-  Seed({{.id = "ADMIN"}});
+  SeedUsers({{.id = "ADMIN"}});
   bool opened_here = false;
   ASSERT_TRUE(tables::OpenUsers(tables::MainSession(), &opened_here).ok());
   ASSERT_TRUE(user_.Init(&owner_).ok());

@@ -1,21 +1,24 @@
 // Drives the windows a blocking call opens. Each step waits until a visible
-// window of its type shows, then acts on it: type into it, press a button,
-// close it. Steps are polled through zero-time timers, so they run inside
-// whatever event loop the code under test waits in; no real time passes. A
-// step whose window never shows fails the test after a bounded number of
-// polls, and the form windows are closed so that the waiting code returns.
+// window of its type shows that no earlier step acted on, then acts on it: type into it, press a
+// button, close it. Steps are polled through zero-time timers, so they run inside whatever event
+// loop the code under test waits in; no real time passes. A step whose window never shows fails the
+// test after a bounded number of polls, and the form windows are closed so that the waiting code
+// returns.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "gui/schedule/multidialog.h"
 
@@ -86,15 +89,21 @@ class WindowScript {
     polls_ = 0;
     Step step = std::move(steps_.front());
     steps_.pop_front();
+    acted_.emplace_back(window);
     Arm();  // before acting: the action may wait in an event loop of its own
     step.act(window);
   }
 
-  static QWidget* Target(const Step& step) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal) return modal->isVisible() && step.accepts(modal) ? modal : nullptr;
+  // A window that takes input, is of the step's type, and no earlier step
+  // acted on.
+  QWidget* Target(const Step& step) const {
+    const auto fits = [&](QWidget* w) {
+      return w->isVisible() && step.accepts(w) &&
+             std::find(acted_.begin(), acted_.end(), w) == acted_.end();
+    };
+    if (QWidget* modal = QApplication::activeModalWidget()) return fits(modal) ? modal : nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window->isVisible() && step.accepts(window)) return window;
+      if (fits(window)) return window;
     }
     return nullptr;
   }
@@ -109,6 +118,7 @@ class WindowScript {
   }
 
   std::deque<Step> steps_;
+  std::vector<QPointer<QWidget>> acted_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool armed_ = false;
   int polls_ = 0;
