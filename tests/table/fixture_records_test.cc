@@ -10,6 +10,12 @@
 namespace table_test {
 namespace {
 
+TEST(ReferenceTables, ArePresent) {
+  ASSERT_FALSE(ReadBytes(FixtureDir() + "/expected.json").empty())
+      << "the reference tables are missing: " << FixtureDir();
+  EXPECT_EQ(Expected()["tables"].items.size(), 4u);
+}
+
 class FixtureTable : public ::testing::TestWithParam<int> {
  protected:
   const Json& spec() const { return Expected()["tables"][GetParam()]; }

@@ -184,9 +184,17 @@ inline std::string Unescape(std::string_view text) {
   return out;
 }
 
-// The reference tables' expected.json, read once.
+// The reference tables' expected.json, read once. When the file is
+// missing the cases built from it are none, and ReferenceTables.ArePresent
+// fails saying where it looked.
 inline const Json& Expected() {
-  static const Json expected = JsonParser(ReadBytes(FixtureDir() + "/expected.json")).Parse();
+  static const Json expected = [] {
+    std::string text = ReadBytes(FixtureDir() + "/expected.json");
+    Json empty;
+    empty.type = Json::Type::kObject;
+    empty.members["tables"].type = Json::Type::kArray;
+    return text.empty() ? empty : JsonParser(text).Parse();
+  }();
   return expected;
 }
 
