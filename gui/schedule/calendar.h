@@ -28,7 +28,12 @@ class Session;
 }
 
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+namespace rt {
+class Browse;
+}
 
 // The month's name from the program's own list ("Febuary" included); a
 // single blank for the empty date.
@@ -37,6 +42,16 @@ QString IntCmonth(const QDate& dDate);
 QString IntCDOW(const QDate& dDate);
 // Weekday number, Sunday 1 to Saturday 7.
 int DayOfWeek(const QDate& date);
+
+// The five value controls of an appointment entry (aSLE), in their order:
+// user ID, start time, end time, reason, note.
+struct ApptControls {
+  QLineEdit* user_id = nullptr;
+  QLineEdit* start = nullptr;
+  QLineEdit* end = nullptr;
+  QLineEdit* reason = nullptr;
+  QPlainTextEdit* note = nullptr;
+};
 
 class CALENDAR : public QWidget {
   Q_OBJECT
@@ -89,6 +104,62 @@ class CALENDAR : public QWidget {
   std::function<void(QLabel*)> DayCodeblock;  // replaces the day-cell click when set
   QString FilterOnUserID;                     // user the calendar is limited to; "" = all
   int ForegroundColor = 1;                    // palette index of the text
+
+  // Hooks of the appointment operations, unset unless a host sets them. A
+  // check that answers std::nullopt refuses its operation; a value lets it
+  // go on (CheckifUserCodeBlock's value becomes the user ID text,
+  // CheckDescCodeBlock's the start time text).
+  std::function<void(const QDate& dDay, const QString& title, CALENDAR* cal)> PreDayCodeBlock;
+  std::function<std::optional<QString>(const ApptControls& aSLE, const QDate& CurrDate,
+                                       CALENDAR* cal, bool lAppend)>
+      CheckifUserCodeBlock;
+  std::function<std::optional<QString>(const ApptControls& aSLE, const QDate& CurrDate,
+                                       CALENDAR* cal)>
+      CheckDescCodeBlock;
+  std::function<std::optional<QString>(const QString& userid)> CheckDeleteCodeBlock;
+  std::function<std::optional<QString>(const QString& userid, const QDate& CurrDate, CALENDAR* cal)>
+      CheckRecurCodeBlock;
+
+  // --- Day view: the appointments of one day in the shared APPT work area.
+  // Forgets the open day window of `dDay`.
+  void CloseDay(const QDate& dDay);
+  // The key positions of the day's first and last appointment ({0, 0} for
+  // a day without any); the record pointer stays where it was.
+  std::pair<uint32_t, uint32_t> NumberAppt(const QDate& dDay);
+  // Moves up to `nToSkip` rows within the day (backwards when negative);
+  // returns the rows moved.
+  int64_t dbDaySkipper(int64_t nToSkip, const QDate& dDay);
+  void dbDayGoTop(const QDate& dDay);
+  void dbDayGoBottom(const QDate& dDay);
+  // Opens the entry dialog of `oCaller` (a day window) to add an
+  // appointment, or to edit the current one when `lEdit`.
+  void AddAppt(const QDate& dDay, QWidget* oCaller, bool lEdit, rt::Browse* oAppt);
+  // Checks the entry and writes it: into a free slot or a new record when
+  // `lAppend`, else over the current record. False when a check refused it
+  // (after its message); true when written, or when a record lock was
+  // refused (nothing written, nothing shown).
+  bool SaveDay(const QDate& dDay, bool lAppend, const ApptControls& aSLE);
+  // Completes a time field to HH:MM ("9" -> "09:00", "10:" -> "10:00").
+  static void formattime(QLineEdit* O);
+  // Shows the current appointment's note.
+  void ViewNote(const QDate& dDay, QWidget* oCaller);
+  // Turns the current appointment into a free slot; false when a hook refused.
+  bool ApptDel(const QDate& dDay, rt::Browse* oCaller);
+
+  // --- Conflicts and recurring series.
+  // False when an appointment of the user on that date overlaps Start-End
+  // and the user declined to add it anyway.
+  bool NoConflict(const QDate& dDate, const QString& Muserid, const QString& Start,
+                  const QString& End_It, bool Recurring);
+  // Opens the recurring dialog for the current appointment of a day window.
+  void Appt_Recur(const QDate& tDate, QWidget* oCaller, rt::Browse* oAppt);
+  // Checks an end date text, showing every fault found.
+  bool CheckDate(const QString& cDate);
+  // Creates (or, with `ldel`, deletes) the series of the current
+  // appointment by choice `Sel` (1 to 6) up to `End_it`; false when the
+  // input was refused.
+  bool SaveRecurring(int Sel, const QDate& tDate, const std::optional<QDate>& End_it, bool ldel,
+                     rt::Browse* oAppt);
 
  public slots:
   void NextMonth();

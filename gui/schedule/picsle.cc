@@ -196,16 +196,6 @@ void SLEatK(int nKey, EntryField& o) {
 
 void SLEMove(int nKey, rt::KeyTarget& o) { MoveOn(nKey, o); }
 
-namespace {
-
-// Where the day, month and separators stand in the regional date order.
-struct DateLayout {
-  int month;
-  int day;
-  int separators[2];
-  const char* pattern;  // names the order in the messages
-};
-
 DateLayout RegionalDateLayout() {
   using Order = rt::RegionalSettings::Order;
   const rt::RegionalSettings& regional = rt::Regional();
@@ -221,8 +211,7 @@ DateLayout RegionalDateLayout() {
   return {4, 7, {3, 6}, "YY/MM/DD"};
 }
 
-// The number the leading digits of the two characters at `pos` form.
-int PieceValue(const QString& text, int pos) {
+int DatePieceValue(const QString& text, int pos) {
   int value = 0;
   for (QChar c : text.mid(pos - 1, 2)) {
     if (c < '0' || c > '9') break;
@@ -231,17 +220,15 @@ int PieceValue(const QString& text, int pos) {
   return value;
 }
 
-}  // namespace
-
 bool SLEValidateDate(EntryField& o) {
   const QString text = o.Text();
   if (text.isEmpty()) return true;
   const DateLayout layout = RegionalDateLayout();
   const QString pattern = QString::fromLatin1(layout.pattern);
   bool valid = true;
-  const int month = PieceValue(text, layout.month);
+  const int month = DatePieceValue(text, layout.month);
   if (month == 0 || month > 12) rt::ShowMessage(o.widget(), "Bad date format! Month " + pattern);
-  const int day = PieceValue(text, layout.day);
+  const int day = DatePieceValue(text, layout.day);
   if (day == 0 || day > 31) {
     rt::ShowMessage(o.widget(), "Bad date format! Day " + pattern);
     valid = false;

@@ -44,6 +44,20 @@ void SLEMove(int nKey, rt::KeyTarget& o);      // navigation only
 // on the field. An empty field is valid.
 bool SLEValidateDate(rt::EntryField& o);
 
+// Where the month, the day and the two separators of a date text stand in
+// the regional date order (1-based positions), and the pattern the date
+// messages name ("MM/DD/YY", "DD/MM/YY", "YYYY/MM/DD", "YY/MM/DD").
+struct DateLayout {
+  int month;
+  int day;
+  int separators[2];
+  const char* pattern;
+};
+DateLayout RegionalDateLayout();
+// The number the leading digits of the two characters at `pos` form; 0 when
+// they begin otherwise.
+int DatePieceValue(const QString& text, int pos);
+
 inline constexpr auto& CalTime = SLETime;
 inline constexpr auto& CalDate = SLEDate;
 inline constexpr auto& CalatK = SLEatK;
