@@ -2,9 +2,12 @@
 #include <QApplication>
 
 #include "gui/schedule/startup.h"
+#include "gui/schedule/user_login.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   APPSYS();
-  return MAIN(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+  QStringList arguments = app.arguments().mid(1);
+  RequestUserRegistry(TakeCreateUsersSwitch(&arguments));
+  return MAIN(arguments.value(0));
 }

@@ -18,6 +18,7 @@
 #include "gui/schedule/schedule.h"
 #include "gui/schedule/settings_dialog.h"
 #include "gui/schedule/tables.h"
+#include "gui/schedule/user_login.h"
 #include "runtime/clock.h"
 #include "runtime/dates.h"
 #include "runtime/paths.h"
@@ -142,6 +143,11 @@ SCHEDULE* StartProgram(const QString& bitnum) {
   ProgramState& state = State();
   state.oCal = oCal;
   oCal->SetCloseAction([oCal] { AppQuit(oCal); });
+  const LoginOutcome login = AttachUserRegistry(oCal);
+  if (login == LoginOutcome::kQuit || login == LoginOutcome::kFailed) {
+    delete oCal;
+    return nullptr;
+  }
   oCal->ScanOccasion(false);
   LoadScratchPad(oCal);
   state.oEventcal = oCal;

@@ -17,12 +17,13 @@ class SCHEDULE;
 void APPSYS();
 
 // The start-up sequence up to the event loop: public variables, date rules,
-// settings file, the 800-pixel check, the main window with its tables,
-// occasion scan, scratch pad, timer, and the settings dialog on a first
-// start. `bitnum` is the first command-line argument, or empty. Returns the
-// shown main window; nullptr when the program must end (a screen narrower
-// than 800 pixels, after its message with nothing written; tables that
-// cannot be opened, after a message saying why).
+// settings file, the 800-pixel check, the main window with its tables, the
+// login when the working folder has a users table, occasion scan, scratch
+// pad, timer, and the settings dialog on a first start. `bitnum` is the
+// first command-line argument, or empty. Returns the shown main window;
+// nullptr when the program must end (a screen narrower than 800 pixels,
+// after its message with nothing written; tables that cannot be opened,
+// after a message saying why; the login window closed).
 SCHEDULE* StartProgram(const QString& bitnum);
 
 // Runs the event loop until AppQuit; returns the exit code.
