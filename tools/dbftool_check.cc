@@ -105,6 +105,10 @@ int TableChecker::Run(const std::vector<std::string>& given_indexes,
 
 int TableChecker::CheckRecords() {
   Report report(FileName(path_));
+  if (memo_.is_open()) {
+    Status s = memo_.CheckHeader();
+    if (!s.ok()) report.Fault(s.message());
+  }
   uint32_t count = dbf_.record_count();
   std::string batch(static_cast<size_t>(kBatchRecords) * dbf_.record_size(), ' ');
   for (uint32_t first = 1; first <= count; first += kBatchRecords) {

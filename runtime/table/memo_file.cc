@@ -140,18 +140,38 @@ Status MemoFile::Write(std::string_view text, bool shared, uint32_t* block) {
   return s;
 }
 
+// The header's next free block (at least 1) and the file's size. A next
+// free block past the end of the file is damage: a memo written there
+// would land far out in a file grown to fit it.
+Status MemoFile::ReadNextFree(uint64_t* next, uint64_t* size) const {
+  unsigned char bytes[4];
+  Status s = file_.ReadExact(0, bytes, sizeof bytes);
+  if (s.ok()) s = file_.Size(size);
+  if (!s.ok()) return s;
+  *next = std::max<uint64_t>(LoadU32(bytes), 1);
+  uint64_t end = (*size + kMemoBlockSize - 1) / kMemoBlockSize;
+  if (*next <= end + 1) return Status::OK();
+  return Status::Corruption(file_.name(), "the next free block " + std::to_string(*next) +
+                                              " lies past the end of the file (" +
+                                              std::to_string(end) + " blocks)");
+}
+
+Status MemoFile::CheckHeader() const {
+  uint64_t next = 0;
+  uint64_t size = 0;
+  return ReadNextFree(&next, &size);
+}
+
 // Takes the next free block from the header, or the first block past the
 // end of the file when data lies beyond the header's next free block (left
 // by a writer that stopped before updating the header): existing text is
 // never overwritten. The one byte allowed past it is the second end mark of
 // a memo of 511 (mod 512) bytes.
 Status MemoFile::Allocate(size_t bytes, uint32_t* block) {
-  unsigned char next[4];
-  Status s = file_.ReadExact(0, next, sizeof next);
+  uint64_t first = 0;
   uint64_t size = 0;
-  if (s.ok()) s = file_.Size(&size);
+  Status s = ReadNextFree(&first, &size);
   if (!s.ok()) return s;
-  uint64_t first = std::max<uint64_t>(LoadU32(next), 1);
   if (size > first * kMemoBlockSize + 1) first = (size + kMemoBlockSize - 1) / kMemoBlockSize;
   uint64_t blocks = (bytes + kMemoBlockSize) / kMemoBlockSize;
   if (first + blocks > UINT32_MAX) return Status::NotSupported(file_.name(), "memo file is full");

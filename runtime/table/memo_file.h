@@ -46,8 +46,12 @@ class MemoFile {
   // Writes `text` (which must not hold 0x1A) to new blocks at the end of the
   // file; when `shared`, the blocks are allocated under the memo lock.
   Status Write(std::string_view text, bool shared, uint32_t* block);
+  // Corruption when the header's next free block lies past the end of the
+  // file, where no memo can be written.
+  Status CheckHeader() const;
 
  private:
+  Status ReadNextFree(uint64_t* next, uint64_t* size) const;
   Status Allocate(size_t bytes, uint32_t* block);
   bool FindInWindow(uint64_t offset, std::string* text) const;
 

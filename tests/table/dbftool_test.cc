@@ -107,8 +107,86 @@ TEST_F(DbftoolOnCopies, CheckReportsDamageAndUnopenableFiles) {
   EXPECT_TRUE(Contains(run.output, "Appt.dbf: 200 records, sound")) << run.output;
   run = Dbftool("check " + Path("Missing.dbf"));
   EXPECT_EQ(run.exit_code, 2) << run.output;
-  run = Dbftool("check " + Path("Appt.dbf") + " --index " + Path("holidays.ntx"));
+}
+
+uint32_t Load(const std::string& bytes, size_t at, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < n; ++i)
+    v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return v;
+}
+
+void Store(std::string* bytes, size_t at, size_t n, uint32_t v) {
+  for (size_t i = 0; i < n; ++i) (*bytes)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Offset of item i of the index page at `page`, through its slot.
+size_t Item(const std::string& ntx, size_t page, int i) {
+  return page + Load(ntx, page + 2 + 2 * i, 2);
+}
+
+struct Damage {
+  const char* name;
+  const char* file;
+  void (*apply)(std::string* bytes);
+  const char* reported;  // part of check's fault line
+  bool index_fault;      // reindex repairs it
+};
+
+// The reference indexes: root page at 3072 over leaves from 5120 on.
+const Damage kDamages[] = {
+    {"entry_past_the_table", "Apptuser.ntx",
+     [](std::string* b) { Store(b, Item(*b, 5120, 0) + 4, 4, 999); },
+     "Apptuser.ntx (APPT->USERID + DTOS(APPT->DATE) + APPT->TIME): 2 faults\n"
+     "  entry \"                     \" for record 999, the table has 200\n"
+     "  record 14 is missing\n",
+     true},
+    {"page_with_two_parents", "Apptdate.ntx",
+     [](std::string* b) { Store(b, Item(*b, 3072, 1), 4, Load(*b, Item(*b, 3072, 0), 4)); },
+     "Corruption: Apptdate.ntx: page at 5120 is reached twice", true},
+    {"broken_page", "Apptuser.ntx", [](std::string* b) { Store(b, 5120, 2, 200); },
+     "Corruption: Apptuser.ntx: page at 5120 has 200 keys (at most 30)", true},
+    {"pointer_cycle", "Apptuser.ntx",
+     [](std::string* b) {
+       for (int i = 0; i <= 30; ++i) Store(b, Item(*b, 5120, i), 4, 3072);
+     },
+     "Corruption: Apptuser.ntx: page at 3072 is reached twice", true},
+    {"memo_header_past_the_end", "Appt.dbt", [](std::string* b) { Store(b, 0, 4, 0x70000000); },
+     "Appt.dbt: the next free block 1879048192 lies past the end of the file (118 blocks)", false},
+    {"deleted_flag", "Appt.dbf",
+     [](std::string* b) { (*b)[Load(*b, 8, 2) + 2 * Load(*b, 10, 2)] = 'X'; },
+     "record 3: deleted flag is \"X\"", false},
+};
+
+class DbftoolOnDamage : public DbftoolOnCopies, public ::testing::WithParamInterface<Damage> {};
+
+// check names the file and the fault; reindex repairs what lies in an index
+// and leaves the records as they are.
+TEST_P(DbftoolOnDamage, CheckNamesTheFaultAndReindexRepairsIndexes) {
+  const Damage& d = GetParam();
+  std::string bytes = ReadBytes(Path(d.file));
+  d.apply(&bytes);
+  WriteBytes(Path(d.file), bytes);
+  ToolRun run = Dbftool("check " + Path("Appt.dbf"));
   EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, d.reported)) << run.output;
+  std::string records = ReadBytes(Path("Appt.dbf")) + ReadBytes(Path("Appt.dbt"));
+  run = Dbftool("reindex " + Path("Appt"));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(ReadBytes(Path("Appt.dbf")) + ReadBytes(Path("Appt.dbt")), records);
+  EXPECT_EQ(Dbftool("check " + Path("Appt.dbf")).exit_code, d.index_fault ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DbftoolOnDamage, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(DbftoolOnCopies, CheckOfAnotherTablesIndexNamesTheAlias) {
+  ToolRun run = Dbftool("check " + Path("Appt.dbf") + " --index " + Path("holidays.ntx"));
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "holidays.ntx: ")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "alias HOLIDAYS is not this table's alias APPT")) << run.output;
 }
 
 TEST_F(DbftoolOnCopies, AppendKeepsTheIndexesAndRefusesBadValues) {

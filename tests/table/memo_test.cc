@@ -121,6 +121,23 @@ TEST_F(Memo, AllocationNeverOverwritesTextPastTheNextFreeBlock) {
   EXPECT_EQ(area_->GetText("NOTE"), Text(700));
 }
 
+// A header whose next free block lies far past the end of the file is
+// damage: a memo written there would grow the file by gigabytes.
+TEST_F(Memo, NextFreeBlockPastTheEndRefusesNewMemos) {
+  AppendMemo("first");
+  std::string bytes = ReadBytes(dbt());
+  const char garbage[] = {'\x00', '\x00', '\x00', '\x70'};
+  std::memcpy(bytes.data(), garbage, sizeof garbage);
+  WriteBytes(dbt(), bytes);
+  ASSERT_TRUE(area_->Append().ok());
+  Status s = area_->PutText("NOTE", "second");
+  EXPECT_TRUE(s.IsCorruption()) << s.ToString();
+  EXPECT_NE(s.ToString().find("m.dbt"), std::string::npos) << s.ToString();
+  EXPECT_EQ(ReadBytes(dbt()), bytes);
+  ASSERT_TRUE(area_->GoTo(1).ok());
+  EXPECT_EQ(area_->GetText("NOTE"), "first");
+}
+
 // A scan reads memos through a window of the file. The end mark a 511-byte
 // memo spills into the next block may sit in that window when another
 // copy's next memo is written over it; the scan must read the new memo.
