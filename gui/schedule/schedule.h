@@ -9,8 +9,10 @@
 #include "gui/schedule/calendar.h"
 
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 namespace rt {
 class HelpViewer;
 }
@@ -35,6 +37,23 @@ class SCHEDULE : public CALENDAR {
   rt::HelpViewer* oHelp = nullptr;
   QString CurrentUser;  // the user the window works for
   int HolidayCount = 0;
+
+  // --- Meetings.
+  // Writes the meeting's appointment for the user ID of `aSLE` on the date
+  // of `oDay` through SaveDay's checks, then freezes the date and times.
+  // False, after its message or a declined conflict, when nothing was
+  // written.
+  bool SaveMeeting(QLineEdit* oDay, const ApptControls& aSLE);
+
+  // --- Appointment search.
+  // Searches every appointment for the text of `oSearch` in the part the
+  // checked one of `aRadio` names (user ID, description, note) and opens a
+  // results window owned by `oXbp`. False, after its message, when the
+  // text is blank or nothing was found.
+  bool FindIt(QLineEdit* oSearch, const std::array<QRadioButton*, 3>& aRadio, QWidget* oXbp);
+  // Opens the edit dialog of the current appointment (of `dDay`), owned by
+  // `oCaller`; its "Save" writes through SaveDay.
+  void ViewAppt(const QDate& dDay, QWidget* oCaller);
 
  public slots:
   void EditHoliday();

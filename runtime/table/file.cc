@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +40,9 @@ File::~File() { Close(); }
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       read_only_(other.read_only_),
-      path_(std::move(other.path_)) {}
+      path_(std::move(other.path_)),
+      map_(std::exchange(other.map_, nullptr)),
+      map_size_(std::exchange(other.map_size_, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -47,6 +50,8 @@ File& File::operator=(File&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     read_only_ = other.read_only_;
     path_ = std::move(other.path_);
+    map_ = std::exchange(other.map_, nullptr);
+    map_size_ = std::exchange(other.map_size_, 0);
   }
   return *this;
 }
@@ -99,6 +104,10 @@ Status File::Create(const std::string& path) {
 }
 
 void File::Close() {
+  if (map_ != nullptr) {
+    ::munmap(map_, map_size_);
+    map_ = nullptr;
+  }
   if (fd_ >= 0) {
     ::close(fd_);  // drops the flock and every OFD lock of this description
     fd_ = -1;
@@ -127,8 +136,8 @@ Status File::ReadExact(uint64_t offset, void* buf, size_t n) const {
   if (!s.ok()) return s;
   if (got != n) {
     return Status::Corruption(name(), "file ends at byte " + std::to_string(offset + got) +
-                                          ", expected " + std::to_string(n) +
-                                          " bytes at offset " + std::to_string(offset));
+                                          ", expected " + std::to_string(n) + " bytes at offset " +
+                                          std::to_string(offset));
   }
   return Status::OK();
 }
@@ -163,6 +172,16 @@ Status File::Truncate(uint64_t size) {
 Status File::Sync() {
   if (fdatasync(fd_) != 0) return Errno(name(), "cannot flush to disk");
   return Status::OK();
+}
+
+const unsigned char* File::MapPrefix(size_t n) {
+  if (map_ == nullptr) {
+    void* map = ::mmap(nullptr, n, PROT_READ, MAP_SHARED, fd_, 0);
+    if (map == MAP_FAILED) return nullptr;
+    map_ = map;
+    map_size_ = n;
+  }
+  return static_cast<const unsigned char*>(map_);
 }
 
 bool File::TryLock(uint64_t offset, uint64_t length, LockType type) {

@@ -21,7 +21,7 @@
 namespace table {
 
 // Offsets of the lock convention shared with other engines of these formats.
-inline constexpr uint64_t kLockBase = 1000000000;       // record n: kLockBase + n, length 1
+inline constexpr uint64_t kLockBase = 1000000000;        // record n: kLockBase + n, length 1
 inline constexpr uint64_t kFileLockOffset = 1000000001;  // file lock start
 inline constexpr uint64_t kFileLockLength = 1000000000;
 inline constexpr uint64_t kAppendLockOffset = kLockBase;  // append lock: length 1
@@ -60,6 +60,13 @@ class File {
   Status Truncate(uint64_t size);
   Status Sync();  // data to disk
 
+  // A read-only view of the file's first `n` bytes, shared with every
+  // process that writes them, so that a header another copy rewrites can be
+  // read without a system call; nullptr when the file cannot be mapped.
+  // Valid until Close. The file must stay at least `n` bytes long while
+  // mapped: no copy of the engine cuts a file shorter in place.
+  const unsigned char* MapPrefix(size_t n);
+
   // Byte-range locks; Try* never waits. LockWait waits (used for the short
   // index and append locks that other copies hold only for microseconds).
   bool TryLock(uint64_t offset, uint64_t length, LockType type);
@@ -70,6 +77,8 @@ class File {
   int fd_ = -1;
   bool read_only_ = false;
   std::string path_;
+  void* map_ = nullptr;
+  size_t map_size_ = 0;
 };
 
 }  // namespace table

@@ -22,7 +22,12 @@ Status NtxIndex::Impl::Begin(File::LockType type) {
 
 Status NtxIndex::Impl::Refresh() {
   unsigned char prefix[ntx::kHeaderPrefix];
-  Status s = file.ReadExact(0, prefix, sizeof prefix);
+  Status s;
+  if (header_view != nullptr) {
+    std::memcpy(prefix, header_view, sizeof prefix);
+  } else {
+    s = file.ReadExact(0, prefix, sizeof prefix);
+  }
   if (!s.ok()) return s;
   if (std::memcmp(prefix, header_prefix, sizeof prefix) == 0) return Status::OK();
   DropCache();
@@ -111,6 +116,7 @@ Status NtxIndex::Open(const std::string& path, bool exclusive, std::unique_ptr<N
   if (!h.for_expression.empty()) return Status::NotSupported(file.name(), "conditional index");
   impl->geo = Geometry::For(h.key_size, h.max_keys, h.half_page);
   std::memcpy(impl->header_prefix, page, ntx::kHeaderPrefix);
+  if (!exclusive) impl->header_view = file.MapPrefix(kPageSize);
   const unsigned char* root;
   s = impl->Locked(File::LockType::kRead, [&] { return impl->Fetch(impl->header.root, &root); });
   if (!s.ok()) return s;

@@ -63,6 +63,9 @@ struct NtxIndex::Impl {
   bool shared = true;
   uint64_t file_size = 0;
   unsigned char header_prefix[ntx::kHeaderPrefix] = {};
+  // The header page as mapped in shared mode: every lookup compares its
+  // first bytes without a read call. nullptr when it could not be mapped.
+  const unsigned char* header_view = nullptr;
   PageCache cache{ntx::kCachePages};
   std::unordered_map<uint32_t, uint32_t> subtree_counts;  // entries below a page
   Path cursor;  // where the last lookup ended, valid until the tree changes

@@ -80,6 +80,8 @@ struct WorkArea::Impl {
   Status ReadCurrent(bool scanning = false);
   Status Load(uint32_t recno, bool scanning = false);
   bool Scanning() const;
+  // Corruption naming the index when `e` lists a record the table lacks.
+  Status EntryInTable(const IndexOrder& o, const IndexEntry& e);
   Status LoadEntry(const IndexOrder& o, const IndexEntry& e);
   void SetEof();
   Status Edge(Direction d);
@@ -113,6 +115,7 @@ struct WorkArea::Impl {
   Status UpdateIndexes();
   Status IndexAppended();
   bool HoldsLock(uint32_t n) const;
+  bool TakeRecordLock(uint32_t n);
   bool LockRecord(uint32_t n);
   void UnlockRecord(uint32_t n);
   void UnlockAll();

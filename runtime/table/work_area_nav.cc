@@ -44,14 +44,20 @@ Status WorkArea::Impl::Load(uint32_t n, bool scanning) {
   return s;
 }
 
+Status WorkArea::Impl::EntryInTable(const IndexOrder& o, const IndexEntry& e) {
+  if (e.recno != 0 && EnsureCount(e.recno).ok()) return Status::OK();
+  return Status::Corruption(o.ntx->path(), "entry for record " + std::to_string(e.recno) +
+                                               ", the table has " +
+                                               std::to_string(dbf.record_count()));
+}
+
 Status WorkArea::Impl::LoadEntry(const IndexOrder& o, const IndexEntry& e) {
-  if (e.recno == 0 || !EnsureCount(e.recno).ok()) {
+  Status s = EntryInTable(o, e);
+  if (!s.ok()) {
     SetEof();
-    return Status::Corruption(o.ntx->path(), "entry for record " + std::to_string(e.recno) +
-                                                 ", the table has " +
-                                                 std::to_string(dbf.record_count()));
+    return s;
   }
-  Status s = Load(e.recno);
+  s = Load(e.recno);
   if (s.ok()) {
     entry = e;
     entry_valid = true;

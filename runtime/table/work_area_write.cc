@@ -122,6 +122,14 @@ bool WorkArea::Impl::HoldsLock(uint32_t n) const {
          std::find(record_locks.begin(), record_locks.end(), n) != record_locks.end();
 }
 
+// Takes the lock of record `n` without waiting; false when another work
+// area or process holds it.
+bool WorkArea::Impl::TakeRecordLock(uint32_t n) {
+  if (shared() && !dbf.file().TryLock(kLockBase + n, 1, File::LockType::kWrite)) return false;
+  record_locks.push_back(n);
+  return true;
+}
+
 // Locks record `n` without waiting. The current record is read again once
 // locked, so that what is written next starts from the file's contents.
 bool WorkArea::Impl::LockRecord(uint32_t n) {
@@ -131,11 +139,10 @@ bool WorkArea::Impl::LockRecord(uint32_t n) {
     return false;
   }
   if (HoldsLock(n)) return true;
-  if (shared() && !dbf.file().TryLock(kLockBase + n, 1, File::LockType::kWrite)) {
+  if (!TakeRecordLock(n)) {
     last_error = Status::Locked(alias, RecordName(n) + " is locked by another user");
     return false;
   }
-  record_locks.push_back(n);
   if (n == recno && !eof && !dirty) {
     s = ReadCurrent();
     if (!s.ok()) last_error = s;
@@ -179,29 +186,35 @@ Status WorkArea::Impl::AppendBlank() {
   return s;
 }
 
-// Seeks the free-slot prefix and locks the first matching record that no
-// other copy holds; once locked, the record (read again from the file) must
-// still be a free slot, else another copy filled it first and the search
-// starts over without it. NotFound when there is no free slot.
+// Walks the index entries under the free-slot prefix and locks the first
+// record no other copy holds; only then is the record read, and it must
+// still be a free slot (another copy may have filled it since the index was
+// read), else the walk goes on without it. NotFound when there is no free
+// slot.
 Status WorkArea::Impl::FindAndLockFreeSlot(std::string_view prefix) {
-  std::vector<uint32_t> taken;
-  for (;;) {
-    Status s = SeekKey(prefix, false, false);
-    bool retry = false;
-    while (s.ok() && !retry && KeyMatches(prefix)) {
-      bool tried = std::find(taken.begin(), taken.end(), recno) != taken.end();
-      if (!tried && LockRecord(recno)) {
-        if (!Hidden() && KeyMatches(prefix)) return Status::OK();
-        UnlockRecord(recno);
-        taken.push_back(recno);
-        retry = true;
-      } else {
-        s = Step(Direction::kForward);
-        if (s.ok()) s = PassHidden(Direction::kForward);
+  const IndexOrder& o = *CurrentOrder();
+  std::string_view wanted = prefix.substr(0, std::min<size_t>(prefix.size(), o.key->key_size()));
+  std::vector<uint32_t> taken;  // locked, read and found filled
+  IndexEntry e;
+  IndexEntry next;
+  bool match = false;
+  Status s = o.ntx->Seek(prefix, SeekMode::kExact, &e, &match);
+  while (s.ok() && match) {
+    if (std::find(taken.begin(), taken.end(), e.recno) == taken.end()) {
+      bool held = HoldsLock(e.recno);
+      s = EntryInTable(o, e);
+      if (s.ok() && (held || TakeRecordLock(e.recno))) {
+        s = Load(e.recno);
+        if (s.ok() && !Hidden() && KeyMatches(prefix)) return s;
+        if (!held) UnlockRecord(e.recno);
+        taken.push_back(e.recno);
       }
     }
-    if (!retry) return s.ok() || s.IsNotFound() ? Status::NotFound(alias, "no free slot") : s;
+    if (s.ok()) s = o.ntx->Next(e, &next);
+    std::swap(e, next);
+    match = s.ok() && std::string_view(e.key).substr(0, wanted.size()) == wanted;
   }
+  return s.ok() || s.IsNotFound() ? Status::NotFound(alias, "no free slot") : s;
 }
 
 // --- Public writing and locks ----------------------------------------------
