@@ -166,6 +166,31 @@ TEST_F(DayView, SaveChecksTheTimesInOrder) {
   }
 }
 
+TEST_F(DayView, ATimeOfAnotherShapeIsImproper) {
+  CALENDAR* calendar = Calendar();
+  QWidget* day = OpenDay(calendar, 12);
+  Press(day, "Add");
+  QWidget* dialog = OnlyWindow("Add Appointment for: ");
+  ASSERT_NE(dialog, nullptr);
+  Type(Field(dialog, "Start Time"), "1234");
+  QTest::keyClick(Field(dialog, "Start Time"), Qt::Key_Home);
+  QTest::keyClick(Field(dialog, "Start Time"), Qt::Key_Delete);
+  QTest::keyClick(Field(dialog, "Start Time"), Qt::Key_Delete);
+  ASSERT_EQ(Field(dialog, "Start Time")->text(), ":34");
+  Type(Field(dialog, "End Time"), "1300");
+  Press(dialog, "Save");
+  EXPECT_EQ(messages_.MessageTexts(),
+            std::vector<QString>{"Improper Time format. (##:##). Add Aborted!"});
+  EXPECT_TRUE(On(kMarch12).empty());
+
+  // Another regional time separator: the fields' own ":" still passes.
+  rt::SetRegional({.time_separator = '.'});
+  messages_.Clear();
+  Enter(day, "Add", "AL", "0900", "1000");
+  EXPECT_TRUE(messages_.log().empty());
+  EXPECT_EQ(On(kMarch12), std::vector<std::string>{"AL 09:00-10:00"});
+}
+
 TEST_F(DayView, FormattimeCompletesPartialTimes) {
   const struct {
     const char* typed;
@@ -361,6 +386,12 @@ TEST_F(DayView, HooksThatAnswerNothingRefuse) {
     if (aSLE.user_id->text() == "NOBODY") return std::nullopt;
     return aSLE.user_id->text() + (lAppend ? "+" : "=");
   };
+  // Its value becomes the start time.
+  calendar->CheckDescCodeBlock = [](const ApptControls& aSLE, const QDate&,
+                                    CALENDAR*) -> std::optional<QString> {
+    if (aSLE.reason->text() == "Secret") return std::nullopt;
+    return aSLE.start->text() == "08:00" ? "07:00" : aSLE.start->text();
+  };
   calendar->CheckDeleteCodeBlock = [](const QString& user) -> std::optional<QString> {
     if (user.trimmed() == "AL+") return std::nullopt;
     return user;
@@ -368,9 +399,10 @@ TEST_F(DayView, HooksThatAnswerNothingRefuse) {
   QWidget* day = OpenDay(calendar, 12);
   EXPECT_EQ(seen, std::vector<QString>{"2001-03-12|Monday 03/12/01|cal"});
   Enter(day, "Add", "NOBODY", "0900", "1000");
+  Enter(day, "Add", "CY", "0900", "1000", "Secret");
   Enter(day, "Add", "AL", "0900", "1000");
-  Enter(day, "Add", "BOB", "0900", "1000");
-  EXPECT_EQ(On(kMarch12), (std::vector<std::string>{"AL+ 09:00-10:00", "BOB+ 09:00-10:00"}));
+  Enter(day, "Add", "BOB", "0800", "1000");
+  EXPECT_EQ(On(kMarch12), (std::vector<std::string>{"AL+ 09:00-10:00", "BOB+ 07:00-10:00"}));
   Choose(day, 0);
   Press(day, "Delete");
   Choose(day, 1);

@@ -187,6 +187,26 @@ TEST_F(Recurring, CheckDateShowsEveryFault) {
   }
 }
 
+TEST_F(Recurring, AHookThatAnswersNothingRefusesTheSeries) {
+  Put({"AL", kTuesday, "09:00", "10:00", "Standup", ""});
+  QWidget* dialog = OpenRecurring(kTuesday);
+  ASSERT_NE(dialog, nullptr);
+  std::vector<QString> asked;
+  calendar_->CheckRecurCodeBlock = [&](const QString& user, const QDate& shown,
+                                       CALENDAR* cal) -> std::optional<QString> {
+    asked.push_back(user + "|" + shown.toString(Qt::ISODate) + (cal == calendar_ ? "|cal" : ""));
+    if (asked.size() == 1) return std::nullopt;
+    return user;
+  };
+  Run(dialog, 1, "121801");
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(Dates("AL", "09:00"), std::vector<std::string>{"12-04"});
+  Run(dialog, 1, "121801");
+  EXPECT_EQ(Dates("AL", "09:00"), (std::vector<std::string>{"12-04", "12-11", "12-18"}));
+  EXPECT_EQ(asked, std::vector<QString>(2, "AL      |2001-12-04|cal"));
+  EXPECT_TRUE(messages_.log().empty());
+}
+
 TEST_F(Recurring, DecliningAConflictSkipsOnlyThatDate) {
   Put({"AL", kTuesday, "09:00", "10:00", "Standup", ""});
   Put({"AL", {2001, 12, 11}, "09:30", "11:00", "Dentist", ""});
