@@ -13,9 +13,20 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 namespace rt {
 class HelpViewer;
 }
+
+// The six value controls of an occasion dialog (aSLE), in their order.
+struct OccasionControls {
+  QLineEdit* occasion = nullptr;  // "Occ/Person"
+  QSpinBox* notify = nullptr;     // "Days to Notify"
+  QRadioButton* birthday = nullptr;
+  QRadioButton* anniversary = nullptr;
+  QRadioButton* other = nullptr;
+  QPlainTextEdit* note = nullptr;
+};
 
 class SCHEDULE : public CALENDAR {
   Q_OBJECT
@@ -37,6 +48,31 @@ class SCHEDULE : public CALENDAR {
   rt::HelpViewer* oHelp = nullptr;
   QString CurrentUser;  // the user the window works for
   int HolidayCount = 0;
+
+  // --- Occasions: yearly dates announced some days ahead, kept in the
+  // OCCASION work area of the main session.
+  // Opens an occasion dialog owned by `oOwner`: to add an occasion, or to
+  // edit the current one when `lEdit`.
+  void Occasion(QWidget* oOwner, bool lEdit);
+  // Checks the dialog's entries and writes them, into a free slot or a new
+  // record when `lAppend`, else over the current record. False, after a
+  // message, when the date or the notice days are refused; true when
+  // written, or when a record lock was refused (nothing written).
+  bool SaveOccasion(QLineEdit* oDay, bool lAppend, const OccasionControls& aSLE);
+  // Turns the current occasion into a free slot. Always true.
+  bool OccasionDel();
+  // The occurrence of `dDate` to check next: `dDate` itself from today on,
+  // else its month and day in this year, or in the next once that has
+  // passed too. 29 February falls on 28 February in other years.
+  static QDate FindChkDate(const QDate& dDate);
+  // The list's rows: FilterOnUserID's occasions, or every occasion when it
+  // is empty. NumberOccasion gives the key positions of the first and last
+  // row ({0, 0} when there is none) and leaves the record pointer as it was.
+  std::pair<uint32_t, uint32_t> NumberOccasion();
+  void DBOccasiongotop();
+  void DBOccasiongobottom();
+  // Moves up to `nToSkip` rows (backwards when negative); the rows moved.
+  int64_t DBOccasionSkipper(int64_t nToSkip);
 
   // --- Meetings.
   // Writes the meeting's appointment for the user ID of `aSLE` on the date
