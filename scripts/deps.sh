@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the program and the tests need,
-# but only those that are missing.
+# but only those that are missing. With --fuzz also clang and its libFuzzer
+# runtime, which only developers running the fuzz targets (fuzz/) need.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -10,6 +11,9 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
   fonts-dejavu-core fonts-liberation
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
