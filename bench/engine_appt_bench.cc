@@ -5,6 +5,7 @@
 // takes. The tables are generated once into a cached folder and reused;
 // the adds work on a copy.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -314,10 +315,11 @@ void BM_ApptFullScan(benchmark::State& state) {
 }
 BENCHMARK(BM_ApptFullScan)->Unit(benchmark::kMillisecond);
 
-// The memory of a work area over the million records: a fresh process
-// opens it with both indexes, scans it in record order reading every field
-// and memo, walks both orders and seeks; its resident and peak resident
-// memory are read from /proc/self/status before and after.
+// The memory of a work area over the million records: a forked process
+// hands the heap memory it inherited unused back to the system, then opens
+// the table with both indexes and walks it in record order and in both
+// index orders, reading every field and memo; its resident and peak
+// resident memory are read from /proc/self/status before and after.
 void BM_ApptWorkAreaMemory(benchmark::State& state) {
   const std::string& dir = Tables();
   for (auto _ : state) {
@@ -325,6 +327,7 @@ void BM_ApptWorkAreaMemory(benchmark::State& state) {
     if (::pipe(fds) != 0) return state.SkipWithError("pipe");
     pid_t pid = ::fork();
     if (pid == 0) {
+      ::malloc_trim(0);
       double before = StatusMegabytes("VmRSS");
       auto area = OpenAppointments(dir);
       for (int order = 0; area && order <= 2; ++order) {
@@ -347,6 +350,7 @@ void BM_ApptWorkAreaMemory(benchmark::State& state) {
     state.counters["rss_before_mb"] = values[0];
     state.counters["rss_after_mb"] = values[1];
     state.counters["peak_rss_mb"] = values[2];
+    state.counters["work_area_mb"] = values[2] - values[0];
   }
   Describe(state);
 }
