@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "runtime/ui/entry_field.h"
@@ -131,7 +130,11 @@ class OrviDialog : public QDialog {
   // Translates the title and the captions of aCaptionObjs through the
   // caption table (created with its index on first use), then repaints.
   void Translate();
-  // Gives `control` the key handler for the type of its bound field.
+  // Gives `control` the key handler for the type of its bound field, found
+  // by exact (case-sensitive) name: SLENumeric with the field's width and
+  // decimals, SLELogical, SLEDate (checked on leaving the field), none for
+  // a memo, SLEatK otherwise and for a field the table lacks. A check box
+  // has no text to mask: it gets SLEMove unless its field is a memo.
   void Set_SLEPic(EditControl* control);
   // Deregisters, forgets the binding and the hooks, and destroys the window
   // (the object is deleted once control returns to the event loop).
