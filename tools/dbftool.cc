@@ -34,7 +34,9 @@ Commands:
   check FOLDER|TABLE [--index FILE ...]
                                    every index against its table (order, every
                                    record once under its own key) and every memo
-                                   pointer; a line per table and index
+                                   pointer; a line per table and index. Exact
+                                   while no copy of the program writes; one that
+                                   writes meanwhile can show a change half made
   reindex TABLE [--index FILE ...] rebuilds the indexes from the table, which it
                                    opens for exclusive use
   seek TABLE --index FILE KEY [--soft]
@@ -44,7 +46,9 @@ Commands:
                                    YYYYMMDD, logicals T or F, memo text)
 
 Without --index, check, reindex and append use every index file beside the
-table whose key expression belongs to it. Text in dumps is printable ASCII: a
+table whose key expression belongs to it. reindex takes the key expression
+from each index's header; an index whose header cannot be read is not
+rebuilt: remove it, and the program builds it anew when it next starts. Text in dumps is printable ASCII: a
 backslash is written twice, any other byte outside 0x20-0x7E as \xHH.
 
 Exit status: 0 done and sound, 1 something is wrong (or not found),
