@@ -161,10 +161,7 @@ void CALENDAR::AddAppt(const QDate& dDay, QWidget* oCaller, bool lEdit, rt::Brow
                                 stored("BRIEF"));
   aSLE.note = tools::AddNote(dialog, {20, 110}, {20, 30}, {225, 80}, stored("COMMENTS"));
 
-  const auto to_record = [this, appt, Curr_rec] {
-    SelectApptArea(*this);
-    appt->GoTo(Curr_rec);
-  };
+  const auto to_record = [this, Curr_rec] { GoToAppt(*this, Curr_rec); };
   dialog->on_focus_in = to_record;
   dialog->on_close = [this, dialog] {
     dialog->Destroy();

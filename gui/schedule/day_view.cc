@@ -28,6 +28,10 @@ int DayNumberOf(QString caption) {
   return caption.trimmed().toInt();
 }
 
+// The appointment work area; nullptr once the calendar closed its tables
+// (the day windows go with the calendar a moment later).
+table::WorkArea* Appt() { return tables::MainSession().Area("APPT"); }
+
 // The stored name of the day's first holiday; blank when there is none.
 QString HolidayName(const QDate& day) {
   table::WorkArea* holidays = tables::MainSession().Area("HOLIDAYS");
@@ -46,7 +50,7 @@ class DayWindow : public ApptWindow {
         calendar_(calendar),
         dDay_(day),
         Prev_area_(std::move(prev_area)),
-        CurrRec_(tables::MainSession().Area("APPT")->RecNo()) {
+        CurrRec_(Appt()->RecNo()) {
     BuildBrowse();
     BuildButtons();
     on_focus_out = [this] { CurrRec_ = CurrentRecNo(); };
@@ -78,17 +82,15 @@ class DayWindow : public ApptWindow {
 };
 
 void DayWindow::BuildBrowse() {
-  table::WorkArea* appt = tables::MainSession().Area("APPT");
+  table::WorkArea* appt = Appt();
   rt::BrowseNavigator navigator{
       [this] { calendar_->dbDayGoTop(dDay_); },
       [this](int64_t n) { return calendar_->dbDaySkipper(n, dDay_); },
-      [appt] { return appt->Eof(); },
-      [appt] { return appt->RecNo(); },
-      [this, appt](uint32_t recno) {
-        SelectApptArea(*calendar_);
-        appt->GoTo(recno);
-      },
+      [] { return !Appt() || Appt()->Eof(); },
+      [] { return Appt() ? Appt()->RecNo() : 0; },
+      [this](uint32_t recno) { GoToAppt(*calendar_, recno); },
   };
+  // Each column as wide as its field: 8, 8, 5, 5 and 50 characters.
   std::vector<rt::BrowseColumn> columns{
       rt::BrowseColumn::Field(appt, "User ID", "USERID"),
       {"Date", 8,
@@ -99,13 +101,8 @@ void DayWindow::BuildBrowse() {
       rt::BrowseColumn::Field(appt, "End", "ENDTIME"),
       rt::BrowseColumn::Field(appt, "Reason", "BRIEF"),
   };
-  columns[0].width_chars = 8;
-  columns[2].width_chars = 5;
-  columns[3].width_chars = 5;
-  columns[4].width_chars = 50;
   oAppt_ = new rt::Browse(this, std::move(navigator), std::move(columns));
   rt::SetGeometry(oAppt_, {1, 50}, {425, 165});
-  oAppt_->setFocus();
 }
 
 void DayWindow::BuildButtons() {
@@ -142,6 +139,7 @@ void DayWindow::BuildButtons() {
 
 void DayWindow::GetFocus() {
   table::WorkArea* appt = SelectApptArea(*calendar_);
+  if (!appt) return;
   if (appt->Eof()) {
     calendar_->dbDayGoTop(dDay_);
   } else {
@@ -161,14 +159,13 @@ void DayWindow::Close() {
 
 uint32_t DayWindow::CurrentRecNo() const {
   if (oAppt_->RowCount() > 0) return oAppt_->CurrentRecNo();
-  return tables::MainSession().Area("APPT")->RecNo();
+  return Appt() ? Appt()->RecNo() : 0;
 }
 
 bool DayWindow::ToCurrentRow() {
-  table::WorkArea* appt = SelectApptArea(*calendar_);
   if (oAppt_->RowCount() == 0) return false;
-  appt->GoTo(oAppt_->CurrentRecNo());
-  return !appt->Eof();
+  table::WorkArea* appt = GoToAppt(*calendar_, oAppt_->CurrentRecNo());
+  return appt && !appt->Eof();
 }
 
 }  // namespace
@@ -287,10 +284,9 @@ void CALENDAR::ViewNote(const QDate& dDay, QWidget* oCaller) {
   note->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rt::SetGeometry(note, {20, 30}, {200, 190});
-  const auto show_note = [this, appt, note, Curr_rec] {
-    SelectApptArea(*this);
-    appt->GoTo(Curr_rec);
-    note->setPlainText(tables::FromTable(appt->GetText("COMMENTS")).trimmed());
+  const auto show_note = [this, note, Curr_rec] {
+    if (table::WorkArea* area = GoToAppt(*this, Curr_rec))
+      note->setPlainText(tables::FromTable(area->GetText("COMMENTS")).trimmed());
   };
   show_note();
   window->on_focus_in = show_note;

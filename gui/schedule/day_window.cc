@@ -61,6 +61,12 @@ table::WorkArea* SelectApptArea(const CALENDAR& calendar) {
   return appt;
 }
 
+table::WorkArea* GoToAppt(const CALENDAR& calendar, uint32_t recno) {
+  table::WorkArea* appt = SelectApptArea(calendar);
+  if (appt) appt->GoTo(recno);
+  return appt;
+}
+
 std::string DayKey(const CALENDAR& calendar, const QDate& day) {
   const std::string date_key = rt::DateToKey(day).toStdString();
   if (calendar.FilterOnUserID.isEmpty()) return date_key;

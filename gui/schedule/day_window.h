@@ -45,6 +45,9 @@ class ApptWindow : public QWidget {
 // when the table is not open.
 table::WorkArea* SelectApptArea(const CALENDAR& calendar);
 
+// SelectApptArea, then on to record `recno`.
+table::WorkArea* GoToAppt(const CALENDAR& calendar, uint32_t recno);
+
 // The key of the first appointment of `day` in that order: the date key,
 // after the padded user ID when the calendar is filtered.
 std::string DayKey(const CALENDAR& calendar, const QDate& day);

@@ -196,8 +196,7 @@ void CALENDAR::Appt_Recur(const QDate& tDate, QWidget* oCaller, rt::Browse* oApp
     while (Sel < static_cast<int>(oSel.size()) && !oSel[Sel - 1]->isChecked()) ++Sel;
     std::optional<QDate> End_it;
     if (CheckDate(end_date->text())) End_it = rt::TextToDate(end_date->text());
-    SelectApptArea(*this);
-    appt->GoTo(selected);
+    GoToAppt(*this, selected);
     if (browse && SaveRecurring(Sel, tDate, End_it, ldel, browse)) dialog->Destroy();
     activateWindow();
   };
