@@ -1,8 +1,11 @@
 // The appointment search: the "Search for String" dialog, its three match
 // rules, the results windows and the edit dialog of a found appointment.
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QRadioButton>
+#include <QTimer>
 
+#include "gui/schedule/appt_search.h"
 #include "gui/schedule/apptselection.h"
 #include "runtime/ui/geometry.h"
 #include "tools_fixture.h"
@@ -219,6 +222,37 @@ TEST_F(Search, AnEditFromTheResultsIsSavedThroughTheDayViewsChecks) {
   EXPECT_TRUE(Named("SearchEditDialog").empty());
   EXPECT_EQ(On(kMarch12.addDays(1)), std::vector<std::string>{"BOB 09:00-11:30 Budget"});
   EXPECT_EQ(Records()[bob - 1].note, "Plans");
+}
+
+TEST_F(Search, ALongSearchReportsItsProgressAndLetsTimersRun) {
+  table::WorkArea* appt = tables::MainSession().Area("APPT");
+  constexpr uint32_t kCount = 9000;
+  for (uint32_t i = 1; i <= kCount; ++i) {
+    ASSERT_TRUE(appt->Append().ok());
+    appt->PutText("USERID", i == kCount ? "LAST" : "AL");
+    appt->PutDate("DATE", "20010312");
+  }
+  appt->Unlock();
+  std::vector<std::pair<uint32_t, uint32_t>> steps;
+  std::vector<appt_search::Find> finds;
+  ASSERT_TRUE(appt_search::FindAppointments(
+                  appt->table_path(), appt_search::Part::kUserId, "last", 2,
+                  [&](uint32_t examined, uint32_t total) { steps.emplace_back(examined, total); },
+                  &finds)
+                  .ok());
+  EXPECT_EQ(steps, (std::vector<std::pair<uint32_t, uint32_t>>{{4096, kCount}, {8192, kCount}}));
+  ASSERT_EQ(finds.size(), 1u);
+  EXPECT_EQ(finds[0].recno, kCount);
+
+  QWidget* dialog = OpenSearch();
+  ASSERT_NE(dialog, nullptr);
+  Type(Field(dialog, "Search String"), "last");
+  bool ran_during_search = false;
+  QTimer::singleShot(0, dialog,
+                     [&] { ran_during_search = dialog->findChild<QProgressDialog*>() != nullptr; });
+  Press(dialog, "Search");
+  EXPECT_TRUE(ran_during_search);
+  EXPECT_EQ(FoundUsers(), std::vector<std::string>{"LAST    "});
 }
 
 TEST_F(Search, ResultsWindowsRunTheActionOfTheChosenEntryOnly) {
