@@ -28,6 +28,12 @@ struct OccasionControls {
   QPlainTextEdit* note = nullptr;
 };
 
+// The two value controls of the holiday dialog (aSLE): date, name.
+struct HolidayControls {
+  QLineEdit* date = nullptr;
+  QLineEdit* name = nullptr;
+};
+
 class SCHEDULE : public CALENDAR {
   Q_OBJECT
 
@@ -90,6 +96,29 @@ class SCHEDULE : public CALENDAR {
   // Opens the edit dialog of the current appointment (of `dDay`), owned by
   // `oCaller`; its "Save" writes through SaveDay.
   void ViewAppt(const QDate& dDay, QWidget* oCaller);
+
+  // --- Holidays, in the HOLIDAYS work area in date order. Free slots
+  // (empty dates) sort first; the list passes over them.
+  // Opens the holiday dialog owned by `oCaller` (the list window): to add a
+  // holiday, or to edit the current one when `lEdit`.
+  void AddHoliday(QWidget* oCaller, bool lEdit, rt::Browse* oHoliday);
+  // Checks the dialog's date and writes the holiday: over the current
+  // record, or when `lAppend` into a free slot or a new record, for ten
+  // years in a row when `lSaveten` (29 February falls on the 28th in years
+  // without one). False, after a message, when the date is refused; else
+  // the dialog `oCaller` is destroyed and the result is true.
+  bool SaveHoliday(bool lAppend, QWidget* oCaller, const HolidayControls& aSLE,
+                   rt::Browse* oHoliday, bool lSaveten);
+  // Turns the current holiday into a free slot. Always true.
+  bool HolidayDel();
+  // The key positions of the first listed and of the last holiday; the
+  // record pointer stays where it was.
+  std::pair<uint32_t, uint32_t> NumberHoliday();
+  void DBHolidaygotop();
+  void DBHolidaygobottom();
+  // Moves up to `nToSkip` listed holidays (backwards when negative);
+  // returns the rows moved.
+  int64_t DBHolidaySkipper(int64_t nToSkip);
 
  public slots:
   void EditHoliday();
