@@ -33,8 +33,8 @@ bool EmptyDate(WorkArea& holidays) { return holidays.GetDate("DATE") == tables::
 // leaves it out without a word.
 Status WriteHoliday(WorkArea& holidays, bool lAppend, const QDate& date, const QString& name) {
   if (lAppend) {
-    // Free slots are found with deleted records visible, as every copy of
-    // the program looks for them.
+    // Sought with deleted records visible: a free slot that carries the
+    // deleted flag is reused too.
     Status s = holidays.LockFreeSlotOrAppend(tables::kHolidayFreeSlot, /*see_deleted=*/true);
     if (!s.ok()) return s.IsLocked() ? Status::OK() : s;
     // A slot some other tool marked deleted would hide the new holiday.
@@ -54,17 +54,19 @@ Status WriteHoliday(WorkArea& holidays, bool lAppend, const QDate& date, const Q
 QPointer<QWidget> Called;
 
 std::vector<rt::BrowseColumn> HolidayColumns() {
-  std::vector<rt::BrowseColumn> columns{
+  return {
       {"Date", 8,
        [] {
          WorkArea* area = Holidays();
          return area ? rt::DateToText(rt::KeyToDate(QString::fromLatin1(area->GetDate("DATE"))))
                      : QString();
        }},
-      rt::BrowseColumn::Field(Holidays(), "Holidays", "HNAME"),
+      {"Holidays", 15,
+       [] {
+         WorkArea* area = Holidays();
+         return area ? tables::FromTable(area->GetText("HNAME")) : QString();
+       }},
   };
-  columns[1].width_chars = 15;
-  return columns;
 }
 
 }  // namespace
