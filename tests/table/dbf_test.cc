@@ -16,9 +16,9 @@ using table::OpenMode;
 using table::Status;
 using table::WorkArea;
 
-std::vector<FieldDef> FieldsOf(const Json& spec) {
+std::vector<FieldDef> FieldsOf(const Json& table_json) {
   std::vector<FieldDef> fields;
-  for (const Json& f : spec["fields"].items) {
+  for (const Json& f : table_json["fields"].items) {
     fields.push_back(
         FieldDef{f["name"].text, f["type"].text[0], f["len"].integer(), f["dec"].integer(), 0});
   }
@@ -35,23 +35,23 @@ class NewTableLayout : public ::testing::TestWithParam<int> {};
 // Byte for byte the reference header, apart from the date (bytes 1-3) and
 // the record count (bytes 4-7), then the end mark.
 TEST_P(NewTableLayout, HeaderAndMemoMatchTheReferenceFiles) {
-  const Json& spec = Expected()["tables"][GetParam()];
+  const Json& table_json = Expected()["tables"][GetParam()];
   TempDir dir;
-  std::string path = dir / spec["dbf_file"].text;
-  ASSERT_TRUE(table::CreateTable(path, FieldsOf(spec)).ok());
+  std::string path = dir / table_json["dbf_file"].text;
+  ASSERT_TRUE(table::CreateTable(path, FieldsOf(table_json)).ok());
   std::string bytes = ReadBytes(path);
-  std::string reference = spec["dbf_header_hex"].text;
-  int header_size = spec["header_size"].integer();
+  std::string reference = table_json["dbf_header_hex"].text;
+  int header_size = table_json["header_size"].integer();
   ASSERT_EQ(bytes.size(), static_cast<size_t>(header_size) + 1);
   EXPECT_EQ(Hex(bytes.substr(0, 1)), reference.substr(0, 2));
   EXPECT_EQ(Hex(bytes.substr(4, 4)), "00000000");
   EXPECT_EQ(Hex(bytes.substr(8, header_size - 8)), reference.substr(16));
   EXPECT_EQ(bytes.back(), '\x1a');
-  if (spec["memo_file"].is_null()) return;
-  std::string memo = ReadBytes(dir / spec["memo_file"]["file"].text);
+  if (table_json["memo_file"].is_null()) return;
+  std::string memo = ReadBytes(dir / table_json["memo_file"]["file"].text);
   ASSERT_EQ(memo.size(), 512u);
   EXPECT_EQ(Hex(memo.substr(0, 4)), "01000000");
-  EXPECT_EQ(Hex(memo.substr(4, 28)), spec["memo_file"]["header_first32_hex"].text.substr(8));
+  EXPECT_EQ(Hex(memo.substr(4, 28)), table_json["memo_file"]["header_first32_hex"].text.substr(8));
   EXPECT_EQ(memo.find_first_not_of('\0', 8), std::string::npos);
 }
 

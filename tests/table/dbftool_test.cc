@@ -15,11 +15,11 @@ namespace {
 class DumpJson : public ::testing::TestWithParam<int> {};
 
 TEST_P(DumpJson, EveryRecordAsTheReferenceWritesIt) {
-  const Json& spec = Expected()["tables"][GetParam()];
-  ToolRun run = Dbftool("dump " + FixtureDir() + "/" + spec["dbf_file"].text + " --json");
+  const Json& table_json = Expected()["tables"][GetParam()];
+  ToolRun run = Dbftool("dump " + FixtureDir() + "/" + table_json["dbf_file"].text + " --json");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::vector<std::string> lines = Lines(run.output);
-  const Json& records = spec["records"];
+  const Json& records = table_json["records"];
   ASSERT_EQ(lines.size(), records.items.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     Json line = JsonParser(lines[i]).Parse();

@@ -18,12 +18,13 @@ TEST(ReferenceTables, ArePresent) {
 
 class FixtureTable : public ::testing::TestWithParam<int> {
  protected:
-  const Json& spec() const { return Expected()["tables"][GetParam()]; }
+  const Json& table_json() const { return Expected()["tables"][GetParam()]; }
 
   std::unique_ptr<table::WorkArea> OpenTable() {
     std::unique_ptr<table::WorkArea> area;
-    table::Status s = table::WorkArea::Open(FixtureDir() + "/" + spec()["dbf_file"].text,
-                                            spec()["alias"].text, table::OpenMode::kShared, &area);
+    table::Status s =
+        table::WorkArea::Open(FixtureDir() + "/" + table_json()["dbf_file"].text,
+                              table_json()["alias"].text, table::OpenMode::kShared, &area);
     EXPECT_TRUE(s.ok()) << s.ToString();
     return area;
   }
@@ -32,8 +33,8 @@ class FixtureTable : public ::testing::TestWithParam<int> {
 TEST_P(FixtureTable, StructureMatches) {
   auto area = OpenTable();
   ASSERT_TRUE(area);
-  EXPECT_EQ(area->RecCount(), static_cast<uint32_t>(spec()["record_count"].integer()));
-  const Json& fields = spec()["fields"];
+  EXPECT_EQ(area->RecCount(), static_cast<uint32_t>(table_json()["record_count"].integer()));
+  const Json& fields = table_json()["fields"];
   ASSERT_EQ(area->fields().size(), fields.items.size());
   for (size_t i = 0; i < fields.items.size(); ++i) {
     const table::FieldDef& f = area->fields()[i];
@@ -72,7 +73,7 @@ TEST_P(FixtureTable, EveryRecordReadsAsExpected) {
   table::SetHideDeleted(false);
   auto area = OpenTable();
   ASSERT_TRUE(area);
-  const Json& records = spec()["records"];
+  const Json& records = table_json()["records"];
   ASSERT_TRUE(area->GoTop().ok());
   for (const Json& rec : records.items) {
     ASSERT_FALSE(area->Eof());
@@ -86,7 +87,7 @@ TEST_P(FixtureTable, EveryRecordReadsAsExpected) {
 TEST_P(FixtureTable, RecordsReadTheSameByRecordNumberBackwards) {
   auto area = OpenTable();
   ASSERT_TRUE(area);
-  const Json& records = spec()["records"];
+  const Json& records = table_json()["records"];
   for (size_t i = records.items.size(); i-- > 0;) {
     ASSERT_TRUE(area->GoTo(static_cast<uint32_t>(records[i]["recno"].integer())).ok());
     ExpectRecord(*area, records[i]);

@@ -83,19 +83,19 @@ std::vector<IndexRef> ReferenceIndexes() {
 class ReferenceIndex : public ::testing::TestWithParam<IndexRef> {
  protected:
   void SetUp() override {
-    path_ = dir_ / spec()["file"].text;
-    std::filesystem::copy_file(FixtureDir() + "/" + spec()["file"].text, path_);
+    path_ = dir_ / index_json()["file"].text;
+    std::filesystem::copy_file(FixtureDir() + "/" + index_json()["file"].text, path_);
     index_ = OpenIndex(path_);
     ASSERT_TRUE(index_);
   }
 
-  const Json& spec() const {
+  const Json& index_json() const {
     return Expected()["tables"][GetParam().table]["indexes"][GetParam().index];
   }
 
   std::vector<IndexEntry> ExpectedKeys() const {
     std::vector<IndexEntry> keys;
-    for (const Json& k : spec()["keys"].items) {
+    for (const Json& k : index_json()["keys"].items) {
       keys.push_back({Unescape(k[0].text), static_cast<uint32_t>(k[1].integer())});
     }
     return keys;
@@ -133,7 +133,7 @@ TEST_P(ReferenceIndex, NextAndPrevStepThroughEveryEntry) {
 }
 
 TEST_P(ReferenceIndex, SeeksLandWhereTheReferenceEngineLanded) {
-  for (const Json& seek : spec()["seeks"].items) {
+  for (const Json& seek : index_json()["seeks"].items) {
     std::string key = Unescape(seek["key"].text);
     SCOPED_TRACE("seek \"" + seek["key"].text + "\" (" + seek["note"].text + ")");
     SeekMode mode = seek["soft"].boolean   ? SeekMode::kSoft
@@ -157,7 +157,7 @@ TEST_P(ReferenceIndex, PositionsCountFromOne) {
   std::vector<IndexEntry> keys = ExpectedKeys();
   uint32_t count = 0;
   ASSERT_TRUE(index_->Count(&count).ok());
-  EXPECT_EQ(count, static_cast<uint32_t>(spec()["key_count"].integer()));
+  EXPECT_EQ(count, static_cast<uint32_t>(index_json()["key_count"].integer()));
   for (size_t i = 0; i < keys.size(); ++i) {
     uint32_t position = 0;
     ASSERT_TRUE(index_->Position(keys[i], &position).ok());
@@ -168,7 +168,7 @@ TEST_P(ReferenceIndex, PositionsCountFromOne) {
 }
 
 TEST_P(ReferenceIndex, HeaderReadsAsTheReferenceEngineReadIt) {
-  const Json& h = spec()["header"];
+  const Json& h = index_json()["header"];
   const table::NtxHeader& header = index_->header();
   EXPECT_EQ(header.signature, h["signature"].integer());
   EXPECT_EQ(header.update_counter, h["version_counter"].integer());
@@ -198,11 +198,11 @@ void ExpectReferencePageLayout(const std::string& bytes, int max_keys, int item_
 TEST_P(ReferenceIndex, BuiltFileHasTheReferenceLayout) {
   std::vector<IndexEntry> keys = ExpectedKeys();
   std::string built = dir_ / "built.ntx";
-  int key_size = spec()["key_size"].integer();
-  ASSERT_TRUE(NtxIndex::Build(built, spec()["key_expr"].text, key_size, keys).ok());
+  int key_size = index_json()["key_size"].integer();
+  ASSERT_TRUE(NtxIndex::Build(built, index_json()["key_expr"].text, key_size, keys).ok());
   std::string bytes = ReadBytes(built);
   std::string reference = ReadBytes(path_);
-  const Json& h = spec()["header"];
+  const Json& h = index_json()["header"];
   EXPECT_EQ(bytes.size() % 1024, 0u);
   EXPECT_EQ(U16(bytes, 0), static_cast<uint32_t>(h["signature"].integer()));
   EXPECT_EQ(U32(bytes, 8), 0u);                                             // no free page
