@@ -5,6 +5,7 @@
 // takes. The tables are generated once into a cached folder and reused;
 // the adds work on a copy.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/table/file.h"
 #include "runtime/table/work_area.h"
 
 namespace {
@@ -129,17 +131,38 @@ Status GenerateHolidays(const std::string& dir) {
   return s;
 }
 
-// The cached folder, generated on first use; a marker file says it is whole.
+// Drops a file from the operating system's cache and reads it once in
+// order, as a program finds a file it reads from disk. A file just written
+// record by record sits in the cache in small pieces, which makes random
+// reads of it twice as slow as after it was read.
+void ReadIntoCache(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  std::vector<char> buffer(1 << 20);
+  while (::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  ::close(fd);
+}
+
+// The cached folder, generated on first use (a marker file says it is
+// whole) and read into the cache once per run.
 const std::string& Tables() {
   static const std::string& dir = []() -> const std::string& {
     const std::string& d = CacheDir();
     std::string marker = d + "/complete";
-    if (std::filesystem::exists(marker)) return d;
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    if (Check(GenerateAppointments(d), "appointments").ok() &&
-        Check(GenerateHolidays(d), "holidays").ok()) {
-      std::ofstream(marker) << "1000000 appointments\n";
+    if (!std::filesystem::exists(marker)) {
+      std::filesystem::remove_all(d);
+      std::filesystem::create_directories(d);
+      if (Check(GenerateAppointments(d), "appointments").ok() &&
+          Check(GenerateHolidays(d), "holidays").ok()) {
+        std::ofstream(marker) << "1000000 appointments\n";
+      }
+    }
+    for (const char* name :
+         {"Appt.dbf", "Appt.dbt", "Apptuser.ntx", "Apptdate.ntx", "holidays.dbf", "holidays.ntx"}) {
+      ReadIntoCache(d + "/" + name);
     }
     return d;
   }();
@@ -215,8 +238,9 @@ void BM_ApptExactSeek(benchmark::State& state) {
 BENCHMARK(BM_ApptExactSeek)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The month grid: 42 days from the Sunday before the first, each sought in
-// the date order of the appointments and in the holidays. Months cycle
-// through the ten years.
+// the date order of the appointments and in the holidays. range(0) months
+// take turns: 1 paints one month again and again (a repaint), 120 cycles
+// through the ten years (each paint a month not painted for a while).
 void BM_ApptMonthPaint(benchmark::State& state) {
   const std::string& dir = Tables();
   auto appt = OpenAppointments(dir);
@@ -226,13 +250,16 @@ void BM_ApptMonthPaint(benchmark::State& state) {
   if (!appt || !s.ok()) return state.SkipWithError("cannot open");
   table::SetHideDeleted(true);
   appt->SetOrder(2);
-  int month = 0;
+  std::vector<std::vector<std::string>> months(static_cast<size_t>(state.range(0)));
+  for (size_t m = 0; m < months.size(); ++m) {
+    int first = kFirstDay + static_cast<int>(m) * 30 + 400;
+    int sunday = first - (first + 4) % 7;  // 1970-01-01 was a Thursday
+    for (int cell = 0; cell < 42; ++cell) months[m].push_back(DateText(sunday + cell));
+  }
+  size_t month = 0;
   int marked = 0;
   for (auto _ : state) {
-    int first = kFirstDay + (month++ % 120) * 30;
-    int sunday = first - (first + 4) % 7;  // 1970-01-01 was a Thursday
-    for (int cell = 0; cell < 42; ++cell) {
-      std::string date = DateText(sunday + cell);
+    for (const std::string& date : months[month++ % months.size()]) {
       appt->Seek(date);
       holidays->Seek(date);
       marked += appt->Found() + holidays->Found();
@@ -241,57 +268,67 @@ void BM_ApptMonthPaint(benchmark::State& state) {
   benchmark::DoNotOptimize(marked);
   Describe(state);
 }
-BENCHMARK(BM_ApptMonthPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApptMonthPaint)->ArgName("months")->Arg(1)->Arg(120)->Unit(benchmark::kMicrosecond);
 
-// A copy of the appointments for the adds, made once per run.
-const std::string& AddCopy() {
-  static const std::string dir = [] {
-    std::string d = Tables() + "/adds";
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    for (const char* name : {"Appt.dbf", "Appt.dbt", "Apptuser.ntx", "Apptdate.ntx"}) {
-      std::filesystem::copy_file(Tables() + "/" + name, d + "/" + name);
-    }
-    return d;
-  }();
+// A fresh copy of the appointments for the adds, with its 100,000 free
+// slots, on disk before the timing starts, so that writing it back does not
+// run during the timing.
+std::string FreshCopy() {
+  std::string dir = Tables() + "/adds";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"Appt.dbf", "Appt.dbt", "Apptuser.ntx", "Apptdate.ntx"}) {
+    std::filesystem::copy_file(Tables() + "/" + name, dir + "/" + name);
+    table::File file;
+    if (file.Open(dir + "/" + name, false).ok()) file.Sync();
+  }
   return dir;
 }
 
-// One iteration is one appointment added as the program saves one: the
-// free-slot add in the date order (a free slot reused while there is one,
-// else an append), every field written, the record committed (with the disk
-// flush when range(0) is 1) and unlocked. Both indexes follow.
+// One appointment added as the program saves one: the free-slot add in the
+// date order, every field written, the record committed (with the disk
+// flush or without) and unlocked. Both indexes follow.
+Status AddAppointment(WorkArea& area, std::mt19937& random, int n, bool flush_to_disk) {
+  Status s = area.LockFreeSlotOrAppend(kFreeSlot);
+  if (s.ok()) s = PutAll(area, Appointment(random, n % kAppointments));
+  if (s.ok()) s = flush_to_disk ? area.Commit() : area.Flush();
+  area.Unlock();
+  return s;
+}
+
+// One iteration is one add, on a fresh copy: range(1) 1 reuses the free
+// slots, 0 appends (the slots were used up before the timing); range(0) 1
+// commits with the disk flush.
 void BM_ApptFreeSlotAdd(benchmark::State& state) {
-  auto area = OpenAppointments(AddCopy());
+  auto area = OpenAppointments(FreshCopy());
   if (!area) return state.SkipWithError("cannot open");
   table::SetHideDeleted(true);
   area->SetOrder(2);
   bool flush_to_disk = state.range(0) == 1;
   std::mt19937 random(99);
   int n = 0;
+  Status s;
+  while (s.ok() && state.range(1) == 0 && n < kAppointments / kFreeEvery) {
+    s = AddAppointment(*area, random, n++, false);
+  }
   uint32_t count_before = area->RecCount();
   for (auto _ : state) {
-    Status s = area->LockFreeSlotOrAppend(kFreeSlot);
-    if (s.ok()) s = PutAll(*area, Appointment(random, n++ % kAppointments));
-    if (s.ok()) s = flush_to_disk ? area->Commit() : area->Flush();
-    area->Unlock();
-    if (!s.ok()) state.SkipWithError(s.ToString().c_str());
+    if (s.ok()) s = AddAppointment(*area, random, n++, flush_to_disk);
   }
+  if (!s.ok()) state.SkipWithError(s.ToString().c_str());
   state.counters["appended"] = area->RecCount() - count_before;
   state.SetItemsProcessed(state.iterations());
   Describe(state);
 }
-// Twice without the flush: the first run reuses the 100,000 free slots, the
-// second appends.
 BENCHMARK(BM_ApptFreeSlotAdd)
-    ->ArgName("disk_flush")
-    ->Arg(0)
-    ->Arg(0)
+    ->ArgNames({"disk_flush", "free_slots"})
+    ->Args({0, 1})
+    ->Args({0, 0})
     ->Iterations(100000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApptFreeSlotAdd)
-    ->ArgName("disk_flush")
-    ->Arg(1)
+    ->ArgNames({"disk_flush", "free_slots"})
+    ->Args({1, 1})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
