@@ -82,6 +82,9 @@ Status NtxIndex::Impl::DescendTo(Path* path, const unsigned char* key, size_t n,
     const unsigned char* p;
     if (s.ok()) s = Fetch(page, &p);
     if (!s.ok()) return s;
+    // The page is seldom in the processor's caches: asking for all its lines
+    // at once makes the binary search wait for memory once, not per probe.
+    for (uint32_t line = 0; line < kPageSize; line += 64) __builtin_prefetch(p + line);
     int lo = 0;
     int hi = ntx::KeyCount(p);
     while (lo < hi) {
