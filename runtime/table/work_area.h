@@ -158,10 +158,11 @@ class WorkArea {
 
   // Free-slot add, safe between processes: seeks `blank_prefix` in the
   // current order (with deleted records visible when `see_deleted`), locks
-  // the record found and re-checks, from the file, that its key in the
-  // current order still begins with `blank_prefix`; when another copy took
-  // it first, searches again. Appends when there is no free slot. On success
-  // the record is current and locked; the caller writes, commits, unlocks.
+  // the first listed record no other copy holds and only then reads it and
+  // checks that its key in the current order still begins with
+  // `blank_prefix`; when another copy filled it first, goes on with the next
+  // listed record. Appends when there is no free slot. On success the record
+  // is current and locked; the caller writes, commits, unlocks.
   Status LockFreeSlotOrAppend(std::string_view blank_prefix, bool see_deleted = false);
 
   // --- Notification clients ------------------------------------------------
