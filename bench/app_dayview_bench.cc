@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "bench/app_bench_tables.h"
 #include "gui/schedule/calendar.h"
 #include "gui/schedule/startup.h"
 #include "gui/schedule/tables.h"
@@ -42,36 +43,20 @@ QDate DateOf(int i) {
   return date == kDay ? date.addDays(1) : date;
 }
 
-// Writes the appointment table without indexes, then builds both indexes.
-bool Generate(const QString& folder) {
-  QDir().mkpath(folder);
-  QDir::setCurrent(folder);
-  for (const QString& name : QDir(folder).entryList(QDir::Files)) QFile::remove(name);
-  if (!table::CreateTable("Appt.dbf", tables::ApptFields()).ok()) return false;
-  std::unique_ptr<table::WorkArea> appt;
-  if (!table::WorkArea::Open("Appt", "APPT", table::OpenMode::kExclusive, &appt).ok()) return false;
-  for (int i = 0; i < kAppointments; ++i) {
-    const int start = 7 * 60 + (i / kUsers % 40) * 15;
-    if (!appt->Append().ok()) return false;
-    appt->PutText("USERID", tables::UserKey(QString("USER%1").arg(i % kUsers)));
-    appt->PutDate("DATE", rt::DateToKey(DateOf(i)).toStdString());
-    appt->PutText("TIME", Time(start).toStdString());
-    appt->PutText("ENDTIME", Time(start + 15).toStdString());
-    appt->PutText("BRIEF", "Quarterly figures with the accountant");
-  }
-  appt.reset();
-  std::unique_ptr<table::WorkArea> indexed;
-  return table::WorkArea::Open("Appt", "APPT", table::OpenMode::kExclusive, &indexed).ok() &&
-         indexed->CreateIndex("Apptuser.ntx", "APPT->USERID + DTOS(APPT->DATE) + APPT->TIME")
-             .ok() &&
-         indexed->CreateIndex("Apptdate.ntx", "DTOS(APPT->DATE) + APPT->USERID + APPT->TIME").ok();
-}
-
+// The cached working folder; generated on the first run.
 QString Folder() {
-  const QString folder = QDir::tempPath() + "/schedule-bench-dayview-1m";
-  const QString done = folder + "/generated";
-  if (!QFile::exists(done) && Generate(folder)) QFile(done).open(QIODevice::WriteOnly);
-  return QFile::exists(done) ? folder : QString();
+  return CachedAppointmentFolder("schedule-bench-dayview-1m", [](table::WorkArea& appt) {
+    for (int i = 0; i < kAppointments; ++i) {
+      const int start = 7 * 60 + (i / kUsers % 40) * 15;
+      if (!appt.Append().ok()) return false;
+      appt.PutText("USERID", tables::UserKey(QString("USER%1").arg(i % kUsers)));
+      appt.PutDate("DATE", rt::DateToKey(DateOf(i)).toStdString());
+      appt.PutText("TIME", Time(start).toStdString());
+      appt.PutText("ENDTIME", Time(start + 15).toStdString());
+      appt.PutText("BRIEF", "Quarterly figures with the accountant");
+    }
+    return true;
+  });
 }
 
 QLabel* CellOf(CALENDAR& calendar, const QDate& day) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "bench/app_bench_tables.h"
 #include "gui/schedule/schedule.h"
 #include "gui/schedule/startup.h"
 #include "gui/schedule/tables.h"
@@ -30,39 +31,20 @@ QString Time(int minutes) {
   return QString("%1:%2").arg(minutes / 60, 2, 10, QChar('0')).arg(minutes % 60, 2, 10, QChar('0'));
 }
 
-// Writes the appointment table without indexes, then builds both indexes
-// in one pass each, as the start-up would when they are missing.
-bool Generate(const QString& folder) {
-  QDir().mkpath(folder);
-  QDir::setCurrent(folder);
-  for (const QString& name : QDir(folder).entryList(QDir::Files)) QFile::remove(name);
-  if (!table::CreateTable("Appt.dbf", tables::ApptFields()).ok()) return false;
-  std::unique_ptr<table::WorkArea> appt;
-  if (!table::WorkArea::Open("Appt", "APPT", table::OpenMode::kExclusive, &appt).ok()) return false;
-  for (int i = 0; i < kAppointments; ++i) {
-    const int start = 8 * 60 + (i % 40) * 15;
-    appt->Append();
-    appt->PutText("USERID", tables::UserKey(QString("USER%1").arg(i % kUsers)));
-    appt->PutDate("DATE", rt::DateToKey(kFirstDay.addDays(i % kDays)).toStdString());
-    appt->PutText("TIME", Time(start).toStdString());
-    appt->PutText("ENDTIME", Time(start + 30).toStdString());
-    appt->PutText("BRIEF", "Quarterly figures with the accountant");
-  }
-  appt.reset();
-  std::unique_ptr<table::WorkArea> indexed;
-  if (!table::WorkArea::Open("Appt", "APPT", table::OpenMode::kExclusive, &indexed).ok())
-    return false;
-  return indexed->CreateIndex("Apptuser.ntx", "APPT->USERID + DTOS(APPT->DATE) + APPT->TIME")
-             .ok() &&
-         indexed->CreateIndex("Apptdate.ntx", "DTOS(APPT->DATE) + APPT->USERID + APPT->TIME").ok();
-}
-
 // The cached working folder; generated on the first run.
 QString Folder() {
-  const QString folder = QDir::tempPath() + "/schedule-bench-1m-appointments";
-  const QString done = folder + "/generated";
-  if (!QFile::exists(done) && Generate(folder)) QFile(done).open(QIODevice::WriteOnly);
-  return QFile::exists(done) ? folder : QString();
+  return CachedAppointmentFolder("schedule-bench-1m-appointments", [](table::WorkArea& appt) {
+    for (int i = 0; i < kAppointments; ++i) {
+      const int start = 8 * 60 + (i % 40) * 15;
+      appt.Append();
+      appt.PutText("USERID", tables::UserKey(QString("USER%1").arg(i % kUsers)));
+      appt.PutDate("DATE", rt::DateToKey(kFirstDay.addDays(i % kDays)).toStdString());
+      appt.PutText("TIME", Time(start).toStdString());
+      appt.PutText("ENDTIME", Time(start + 30).toStdString());
+      appt.PutText("BRIEF", "Quarterly figures with the accountant");
+    }
+    return true;
+  });
 }
 
 void StartUpToFirstPaintedMonth(benchmark::State& state, bool all_users) {
